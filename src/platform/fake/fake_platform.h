@@ -1,0 +1,129 @@
+// Fakes of the platform for tests and benchmarks: a clock that moves only when the program
+// sleeps or waits, scripted keys on both sources, and screens that record every byte.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace corvreel::fake {
+
+class FakeClock : public Clock {
+ public:
+  // Starts at 10:00:00 on 12-10-1994 unless told otherwise.
+  explicit FakeClock(double time_of_day = 36000.0, std::string date = "12-10-1994")
+      : start_of_day_(time_of_day), date_(std::move(date)) {}
+
+  double Monotonic() override { return now_; }
+  double TimeOfDay() override;
+  std::string DateText() override { return date_; }
+  std::string TimeText() override;
+  void SleepUntil(double monotonic) override;
+
+  void Advance(double seconds) { now_ += seconds; }
+  void SetDate(std::string date) { date_ = std::move(date); }
+  void SetTimeOfDay(double seconds);
+  int sleeps = 0;  // SleepUntil calls that moved the clock
+
+ private:
+  double now_ = 0.0;
+  double start_of_day_;
+  std::string date_;
+};
+
+class FakeKeyboard : public Keyboard {
+ public:
+  std::string ReadKeys() override { return std::exchange(waiting, {}); }
+  std::string ReadLine() override;
+  std::string waiting;               // keys pressed and not yet read
+  std::deque<std::string> lines;     // answers to ReadLine
+};
+
+class FakeLink : public Link {
+ public:
+  void Write(std::string_view bytes) override;
+  std::size_t Waiting() override { return waiting.size(); }
+  std::string Read(std::size_t n) override;
+  bool Carrier() override { return carrier; }
+  void Close() override { closed = true; }
+
+  std::string sent;       // every byte the caller received
+  int writes = 0;         // Write calls, one per system call on a real line
+  std::string waiting;    // bytes the caller typed, not yet read
+  bool carrier = true;
+  bool closed = false;
+  bool fail_writes = false;  // the line is dead: writes throw a device failure
+};
+
+class FakeConsole : public Console {
+ public:
+  void Write(std::string_view cp437) override {
+    shown.append(cp437);
+    ++writes;
+  }
+  std::string shown;
+  int writes = 0;
+};
+
+class FakeSpeaker : public Speaker {
+ public:
+  void Play(const std::vector<Note>& notes) override {
+    played.insert(played.end(), notes.begin(), notes.end());
+    ++tunes;
+  }
+  void Beep() override { ++beeps; }
+  std::vector<Note> played;
+  int tunes = 0;
+  int beeps = 0;
+};
+
+// Scripted keys. Each key arrives a given delay after the program starts waiting for one, so
+// type-ahead that the game discards never eats a scripted key. When nothing is scripted a wait
+// runs to its deadline, so a silent caller times out as a real one would.
+class FakeWaiter : public Waiter {
+ public:
+  FakeWaiter(FakeClock& clock, FakeKeyboard& keyboard, FakeLink& link)
+      : clock_(clock), keyboard_(keyboard), link_(link) {}
+
+  void WaitForInput(double deadline, Watch watch) override;
+
+  // A key from the sysop's keyboard, `delay` seconds into the key wait that takes it. With
+  // during_pause it may also arrive while the program pauses (a hot key in a spin).
+  void Local(std::string keys, double delay = 0.0, bool during_pause = false);
+  // A key typed by the caller.
+  void Remote(std::string keys, double delay = 0.0);
+  // Each byte of the text as one caller key, each in its own key wait.
+  void RemoteKeys(std::string_view text);
+  bool Done() const { return script_.empty(); }
+  int waits = 0;
+
+ private:
+  struct Entry {
+    bool local;
+    std::string keys;
+    double delay;
+    bool during_pause;
+  };
+  FakeClock& clock_;
+  FakeKeyboard& keyboard_;
+  FakeLink& link_;
+  std::deque<Entry> script_;
+};
+
+// A whole fake machine, ready to hand to the game as a Platform.
+struct FakeMachine {
+  FakeClock clock;
+  FakeKeyboard keyboard;
+  FakeLink link;
+  FakeConsole console;
+  FakeSpeaker speaker;
+  FakeWaiter input{clock, keyboard, link};
+
+  Platform Local() { return Platform{clock, input, keyboard, console, speaker, nullptr}; }
+  Platform Remote() { return Platform{clock, input, keyboard, console, speaker, &link}; }
+};
+
+}  // namespace corvreel::fake

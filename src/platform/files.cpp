@@ -1,0 +1,62 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/failure.h"
+
+namespace corvreel {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
+                                              std::string_view name) {
+  namespace fs = std::filesystem;
+  if (name.empty()) return std::nullopt;
+  const fs::path wanted = dir / fs::path(std::string(name));
+  const fs::path folder = wanted.parent_path().empty() ? fs::path(".") : wanted.parent_path();
+  const std::string last = wanted.filename().string();
+  std::error_code error;
+  if (fs::is_regular_file(wanted, error)) return wanted;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (SameIgnoringCase(it->path().filename().string(), last) &&
+        fs::is_regular_file(it->path(), error)) {
+      return it->path();
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, device);
+  std::string content;
+  char block[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      ThrowErrno(error, device);
+    }
+    if (got == 0) break;
+    content.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+}  // namespace corvreel

@@ -1,0 +1,58 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/linux/linux_platform.h"
+
+namespace corvreel::linux_platform {
+namespace {
+
+std::tm LocalNow(double* fraction = nullptr) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  if (fraction != nullptr) *fraction = static_cast<double>(now.tv_nsec) / 1e9;
+  return local;
+}
+
+}  // namespace
+
+double LinuxClock::Monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double LinuxClock::TimeOfDay() {
+  double fraction = 0;
+  const std::tm local = LocalNow(&fraction);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+std::string LinuxClock::DateText() {
+  const std::tm local = LocalNow();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  return text;
+}
+
+std::string LinuxClock::TimeText() {
+  const std::tm local = LocalNow();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+void LinuxClock::SleepUntil(double monotonic) {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(std::floor(monotonic));
+  until.tv_nsec = static_cast<long>((monotonic - std::floor(monotonic)) * 1e9);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    if (HangupReceived()) return;
+  }
+}
+
+}  // namespace corvreel::linux_platform

@@ -1,0 +1,125 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/linux/linux_platform.h"
+
+namespace corvreel::linux_platform {
+namespace {
+
+// Terminal escape sequences and the PC scan codes they stand for.
+struct KeySequence {
+  std::string_view sequence;
+  char scan;
+};
+constexpr KeySequence kSequences[] = {
+    {"\x1bOP", 59},   {"\x1bOQ", 60},   {"\x1bOR", 61},   {"\x1bOS", 62},   {"\x1b[11~", 59},
+    {"\x1b[12~", 60}, {"\x1b[13~", 61}, {"\x1b[14~", 62}, {"\x1b[15~", 63}, {"\x1b[17~", 64},
+    {"\x1b[18~", 65}, {"\x1b[19~", 66}, {"\x1b[20~", 67}, {"\x1b[21~", 68}, {"\x1b[[A", 59},
+    {"\x1b[[B", 60},  {"\x1b[[C", 61},  {"\x1b[[D", 62},  {"\x1b[[E", 63},  {"\x1b[A", 72},
+    {"\x1b[B", 80},   {"\x1b[C", 77},   {"\x1b[D", 75},   {"\x1b[H", 71},   {"\x1b[F", 79},
+    {"\x1b[1~", 71},  {"\x1b[2~", 82},  {"\x1b[3~", 83},  {"\x1b[4~", 79},  {"\x1b[5~", 73},
+    {"\x1b[6~", 81},
+};
+
+bool IsFinal(char c) { return c >= '@' && c <= '~'; }
+
+}  // namespace
+
+std::string TranslateTerminalKeys(std::string& pending, std::string_view bytes) {
+  std::string input = pending + std::string(bytes);
+  pending.clear();
+  std::string keys;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    const char c = input[at];
+    if (c == '\x7f') {
+      keys += '\x08';
+      ++at;
+      continue;
+    }
+    if (c != '\x1b') {
+      keys += c;
+      ++at;
+      continue;
+    }
+    if (at + 1 == input.size()) {  // ESC alone at the end of what arrived: the Escape key
+      keys += c;
+      ++at;
+      continue;
+    }
+    // Find where the sequence ends: ESC O x, ESC [ [ x, or ESC [ ... final byte.
+    std::size_t end = at + 1;
+    if (input[end] == 'O') {
+      end += 1;
+    } else if (input[end] == '[') {
+      ++end;
+      if (end < input.size() && input[end] == '[') {
+        ++end;
+      } else {
+        while (end < input.size() && !IsFinal(input[end])) ++end;
+      }
+    } else {  // ESC followed by an ordinary key: both are keys
+      keys += c;
+      ++at;
+      continue;
+    }
+    if (end >= input.size()) {  // cut short: wait for the rest
+      pending = input.substr(at);
+      break;
+    }
+    const std::string_view sequence(input.data() + at, end - at + 1);
+    for (const KeySequence& known : kSequences) {
+      if (known.sequence == sequence) {
+        keys += '\0';
+        keys += known.scan;
+        break;
+      }
+    }
+    at = end + 1;  // unknown sequences are dropped
+  }
+  return keys;
+}
+
+std::string LinuxKeyboard::ReadKeys() {
+  std::string bytes;
+  for (;;) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) break;
+    char block[256];
+    const ssize_t got = read(fd_, block, sizeof block);
+    if (got <= 0) break;
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+  return TranslateTerminalKeys(pending_, bytes);
+}
+
+std::string LinuxKeyboard::ReadLine() {
+  // The terminal is raw: echo the typed line ourselves and take backspace.
+  std::string line;
+  for (;;) {
+    char c = 0;
+    const ssize_t got = read(fd_, &c, 1);
+    if (got < 0 && errno == EINTR) {
+      if (HangupReceived()) return line;
+      continue;
+    }
+    if (got <= 0 || c == '\r' || c == '\n') break;
+    if (c == '\x7f' || c == '\x08') {
+      if (!line.empty()) {
+        line.pop_back();
+        [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, "\b \b", 3);
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 32) continue;
+    line += c;
+    [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, &c, 1);
+  }
+  [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, "\r\n", 2);
+  return line;
+}
+
+}  // namespace corvreel::linux_platform

@@ -1,0 +1,134 @@
+// The platform on Linux: the terminal the program was started from is the sysop's console and
+// keyboard; the caller's line is standard I/O or a serial device; sleeping and waiting block in
+// the kernel.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace corvreel::linux_platform {
+
+class LinuxClock : public Clock {
+ public:
+  double Monotonic() override;
+  double TimeOfDay() override;
+  std::string DateText() override;
+  std::string TimeText() override;
+  void SleepUntil(double monotonic) override;
+};
+
+// Puts a terminal into raw mode and gives it back as it was, on every way out: when this object
+// goes, at exit, and on a fatal or ending signal.
+class RawMode {
+ public:
+  explicit RawMode(int fd);
+  ~RawMode();
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  int fd_;
+  bool active_ = false;
+};
+
+// Hot-key friendly keyboard: terminal escape sequences become the PC's byte 0 and scan code.
+class LinuxKeyboard : public Keyboard {
+ public:
+  explicit LinuxKeyboard(int fd) : fd_(fd) {}
+  std::string ReadKeys() override;
+  std::string ReadLine() override;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::string pending_;
+};
+
+// Turns the bytes a terminal sends into PC keys (escape sequences for function and cursor keys
+// become byte 0 and a scan code; DEL becomes backspace). Bytes of an unfinished sequence stay
+// in `pending`.
+std::string TranslateTerminalKeys(std::string& pending, std::string_view bytes);
+
+// The sysop's screen on a terminal or a file; code page 437 bytes become UTF-8 when `utf8`.
+class LinuxConsole : public Console {
+ public:
+  LinuxConsole(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+  void Write(std::string_view cp437) override;
+
+ private:
+  int fd_;
+  bool utf8_;
+};
+
+// Code page 437 bytes as UTF-8, for a console whose character set is UTF-8. Control bytes pass
+// unchanged, except 03 (a heart) and 0E (a music note), which the game shows as glyphs.
+std::string Cp437ToUtf8(std::string_view cp437);
+
+// Whether the console should get UTF-8: CORVREEL_CONSOLE_CHARSET=cp437|utf8 decides, else the
+// character set of the locale.
+bool ConsoleWantsUtf8();
+
+// The caller on the door's standard input and output, as BBS packages run native doors.
+class StdioLink : public Link {
+ public:
+  StdioLink(int in_fd, int out_fd);
+  void Write(std::string_view bytes) override;
+  std::size_t Waiting() override;
+  std::string Read(std::size_t n) override;
+  bool Carrier() override;
+  void Close() override;
+  int in_fd() const { return in_fd_; }
+
+ private:
+  [[noreturn]] void LostCarrier(const char* why);
+  int in_fd_;
+  int out_fd_;
+  bool carrier_ = true;
+};
+
+// Blocks in poll() on the key sources and on the signal pipe.
+class LinuxWaiter : public Waiter {
+ public:
+  LinuxWaiter(Clock& clock, int keyboard_fd, int link_fd)
+      : clock_(clock), keyboard_fd_(keyboard_fd), link_fd_(link_fd) {}
+  void WaitForInput(double deadline, Watch watch) override;
+  void set_link_fd(int fd) { link_fd_ = fd; }
+  void set_keyboard_fd(int fd) { keyboard_fd_ = fd; }
+
+ private:
+  Clock& clock_;
+  int keyboard_fd_;
+  int link_fd_;
+};
+
+// The PC speaker through the Linux console's tone ioctl, where this process may use it.
+class LinuxSpeaker : public Speaker {
+ public:
+  LinuxSpeaker();
+  ~LinuxSpeaker() override;
+  void Play(const std::vector<Note>& notes) override;
+  void Beep() override;
+
+ private:
+  void Stop();
+  int fd_ = -1;
+  std::thread player_;
+  std::atomic<bool> cancel_{false};
+};
+
+// SIGHUP and SIGTERM (how a BBS says the caller hung up) and SIGINT are noted and wake every
+// wait; SIGPIPE is ignored; fatal signals give the terminal back before the program dies.
+void InstallSignalHandlers();
+// True once a hang-up signal has arrived.
+bool HangupReceived();
+// The read end of the pipe that a signal writes to, for poll().
+int SignalFd();
+
+}  // namespace corvreel::linux_platform

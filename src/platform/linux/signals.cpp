@@ -1,0 +1,90 @@
+// Process-wide signal plumbing: the only state of the program that lives outside the visit,
+// because signal handlers can reach nothing else.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/linux/linux_platform.h"
+
+namespace corvreel::linux_platform {
+namespace {
+
+volatile std::sig_atomic_t hangup = 0;
+int signal_pipe[2] = {-1, -1};
+
+// Terminals in raw mode, for a signal handler to give back. Few fit; the program uses two.
+struct SavedTerminal {
+  int fd = -1;
+  termios mode{};
+};
+SavedTerminal saved[4];
+
+void NoteHangup(int) {
+  hangup = 1;
+  if (signal_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t ignored = write(signal_pipe[1], &byte, 1);
+  }
+}
+
+void RestoreTerminals() {
+  for (SavedTerminal& terminal : saved) {
+    if (terminal.fd >= 0) tcsetattr(terminal.fd, TCSAFLUSH, &terminal.mode);
+  }
+}
+
+void DieRestored(int number) {
+  RestoreTerminals();
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    signal_pipe[0] = signal_pipe[1] = -1;
+  }
+  struct sigaction action{};
+  action.sa_handler = NoteHangup;
+  sigemptyset(&action.sa_mask);
+  for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) {
+    std::signal(number, DieRestored);
+  }
+  std::atexit(RestoreTerminals);
+}
+
+bool HangupReceived() { return hangup != 0; }
+
+int SignalFd() { return signal_pipe[0]; }
+
+RawMode::RawMode(int fd) : fd_(fd) {
+  termios mode{};
+  if (!isatty(fd) || tcgetattr(fd, &mode) != 0) return;
+  for (SavedTerminal& slot : saved) {
+    if (slot.fd < 0) {
+      slot.mode = mode;
+      slot.fd = fd;
+      break;
+    }
+  }
+  cfmakeraw(&mode);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  active_ = tcsetattr(fd, TCSAFLUSH, &mode) == 0;
+}
+
+RawMode::~RawMode() {
+  for (SavedTerminal& slot : saved) {
+    if (slot.fd == fd_) {
+      tcsetattr(fd_, TCSAFLUSH, &slot.mode);
+      slot.fd = -1;
+    }
+  }
+}
+
+}  // namespace corvreel::linux_platform

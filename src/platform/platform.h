@@ -1,0 +1,105 @@
+// The services the door needs from the machine it runs on: a clock, the sysop's keyboard and
+// screen, the caller's line, a speaker, and a way to sleep until a key arrives. The program
+// links the Linux implementations (platform/linux), the tests link the fakes (platform/fake).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvreel {
+
+// The PC clock ticks 1193180 / 65536 times a second, about 18.2065.
+inline constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds from an arbitrary start; never goes back, not even at midnight.
+  virtual double Monotonic() = 0;
+  // Seconds since local midnight, with fractions.
+  virtual double TimeOfDay() = 0;
+  // Today as "MM-DD-YYYY".
+  virtual std::string DateText() = 0;
+  // Now as "HH:MM:SS", 24-hour clock.
+  virtual std::string TimeText() = 0;
+  // Blocks until Monotonic() reaches the given value.
+  virtual void SleepUntil(double monotonic) = 0;
+
+  // Whole clock ticks since midnight, as the PC counts them.
+  long TicksSinceMidnight() { return static_cast<long>(TimeOfDay() * kTicksPerSecond); }
+};
+
+// The sysop's keyboard. Keys come as the PC gives them: one byte for a plain key, byte 0 and a
+// scan code for an extended key (F2 is 0,60; F3 is 0,61).
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Every key waiting now, oldest first; empty when none. Never blocks.
+  virtual std::string ReadKeys() = 0;
+  // One line typed by the sysop, without its line end (the local-mode name prompt).
+  virtual std::string ReadLine() = 0;
+};
+
+// The caller's line. Writes that fail throw a Failure (lost carrier, device error).
+class Link {
+ public:
+  virtual ~Link() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  // Number of received bytes waiting to be read.
+  virtual std::size_t Waiting() = 0;
+  // Up to n of the waiting bytes.
+  virtual std::string Read(std::size_t n) = 0;
+  // True while the caller is connected.
+  virtual bool Carrier() = 0;
+  // Closes the line and leaves the caller connected, for the BBS to take back.
+  virtual void Close() = 0;
+};
+
+// The sysop's screen: a terminal that interprets ANSI and shows code page 437 bytes.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view cp437) = 0;
+};
+
+// One tone for the speaker; hz 0 is a rest.
+struct Note {
+  double hz;
+  double seconds;
+};
+
+// The local speaker. Where none is available these do nothing.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Plays the notes one after another and returns at once; a new call cuts the old one short.
+  virtual void Play(const std::vector<Note>& notes) = 0;
+  // The short beep of a failure.
+  virtual void Beep() = 0;
+};
+
+// Which key sources a wait watches: a key wait watches both; a pause watches only the sysop's
+// keyboard (for the hot keys), so that the caller's type-ahead does not wake it.
+enum class Watch { kKeyboard, kKeyboardAndLink };
+
+// Sleeps until a watched key source has something to read or the deadline (on the clock's
+// monotonic scale) has passed, whichever comes first.
+class Waiter {
+ public:
+  virtual ~Waiter() = default;
+  virtual void WaitForInput(double deadline, Watch watch) = 0;
+};
+
+// Everything the game talks to, handed in by main or by a test.
+struct Platform {
+  Clock& clock;
+  Waiter& waiter;
+  Keyboard& keyboard;
+  Console& console;
+  Speaker& speaker;
+  Link* link = nullptr;  // the caller's line; none in a local visit
+};
+
+}  // namespace corvreel

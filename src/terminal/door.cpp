@@ -1,0 +1,249 @@
+#include "terminal/door.h"
+
+#include <cmath>
+
+#include "terminal/music.h"
+#include "terminal/text.h"
+
+namespace corvreel {
+namespace {
+
+constexpr char kBell = '\x07';
+constexpr char kMusicEnd = '\x0e';
+constexpr char kBackspace = '\x08';
+constexpr char kEnter = '\r';
+
+// Seconds between two watchdog runs during a key wait.
+constexpr double kWatchdogPeriod = 1.0;
+constexpr double kFirstWarning = 240;
+constexpr double kSecondWarning = 270;
+constexpr double kIdleLimit = 300;
+
+}  // namespace
+
+Door::Door(SessionState& state, Platform platform, std::filesystem::path game_dir)
+    : s(state), io(platform), dir(std::move(game_dir)), keys_(platform.keyboard) {
+  StartVisitClock();
+}
+
+// ---------------------------------------------------------------------------------- output
+
+void Door::SendText(std::string_view text) {
+  if (Remote()) to_caller_.append(text);
+  to_console_.append(text);
+}
+
+void Door::GotoXY(float column, float row) {
+  s.CSI = "\x1b[";
+  const std::string move = s.CSI + PlainNumber(row) + ";" + PlainNumber(column) + "H";
+  to_console_ += move;
+  if (Remote()) to_caller_ += move;
+}
+
+void Door::ToCaller(std::string_view bytes) {
+  if (Remote()) to_caller_.append(bytes);
+}
+
+void Door::ToConsole(std::string_view bytes) { to_console_.append(bytes); }
+
+void Door::LocalLine(std::string_view text) {
+  to_console_.append(text);
+  to_console_.append("\r\n");
+}
+
+void Door::ClearBoth() {
+  to_console_ += "\x1b[2J\r\n";
+  ToCaller("\x1b[2J\r");
+}
+
+void Door::StatusLine() {
+  const std::string& csi = s.CSI;
+  std::string line = csi + "s" + csi + "25;1H" + csi + "0;30;47m" + csi + "K";
+  if (s.CommPort == "LOCAL") s.ConnectSpeed = "CONSL";
+  const std::string note = s.SoundMode == "Y" ? "\x0e" : "";
+  line += " " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics + " " +
+          note + " [F2]END DF" + PlainNumber(s.SpeedFactor);
+  line += csi + "25;61HCORVANTA REELS V2.0";
+  line += csi + "0m" + csi + "u";
+  ToConsole(line);
+  if (s.ExitReason != "Q" && s.ExitReason != "K") CheckTimeouts();
+}
+
+void Door::PlaySound(std::string_view mode, std::string_view tune) {
+  if (mode == "N") return;
+  if (mode == "B") {
+    if (s.WinFlashes == 0) return;
+    for (int bell = 0; bell < 3; ++bell) {
+      if (Remote()) {
+        ToCaller(std::string_view(&kBell, 1));
+      } else {
+        ToConsole(std::string_view(&kBell, 1));
+      }
+      PauseFor(pacing::kBellGap);
+    }
+    return;
+  }
+  if (Remote()) {
+    ToCaller(s.CSI + "24;1H" + s.CSI + std::string(tune) + kMusicEnd + "\r");
+    return;
+  }
+  const Tune parsed = ParseTune(tune);
+  Flush();
+  io.speaker.Play(parsed.notes);
+  if (parsed.foreground) PauseFor(parsed.Seconds());
+}
+
+void Door::WriteLink(std::string_view bytes) {
+  for (;;) {
+    try {
+      io.link->Write(bytes);
+      return;
+    } catch (const Failure& failure) {
+      if (!retry_link || !retry_link(failure)) throw;
+    }
+  }
+}
+
+void Door::Flush() {
+  if (!to_console_.empty()) {
+    io.console.Write(to_console_);
+    to_console_.clear();
+  }
+  if (!to_caller_.empty()) {
+    const std::string bytes = std::move(to_caller_);
+    to_caller_.clear();
+    if (io.link != nullptr) WriteLink(bytes);
+  }
+  keys_.Poll();
+}
+
+// ---------------------------------------------------------------------------------- time
+
+void Door::SleepUntil(double deadline, bool local_key_ends) {
+  Flush();
+  for (;;) {
+    keys_.Poll();
+    if (local_key_ends && !keys_.Empty()) {
+      keys_.Take();
+      return;
+    }
+    if (io.clock.Monotonic() >= deadline) return;
+    io.waiter.WaitForInput(deadline, Watch::kKeyboard);
+  }
+}
+
+void Door::Pause(double seconds, bool local_key_ends) {
+  // A pause of s seconds waits for round(s × 18.2065) changes of the tick count, so its first
+  // tick may be partial.
+  const double ticks = RoundHalfEven(seconds * kTicksPerSecond);
+  const double now_tick = std::floor(io.clock.Monotonic() * kTicksPerSecond);
+  SleepUntil((now_tick + ticks) / kTicksPerSecond, local_key_ends);
+}
+
+void Door::PauseFor(double seconds, bool local_key_ends) {
+  SleepUntil(io.clock.Monotonic() + seconds, local_key_ends);
+}
+
+void Door::CountedPause(double counts) { PauseFor(counts * pacing::kSecondsPerCount); }
+
+void Door::StartVisitClock() {
+  visit_start_monotonic_ = io.clock.Monotonic();
+  visit_start_of_day_ = io.clock.TimeOfDay();
+  s.SessionStart = static_cast<std::int32_t>(RoundHalfEven(visit_start_of_day_));
+  s.LastKeyTime = static_cast<float>(s.SessionStart);
+}
+
+double Door::VisitClock() {
+  return visit_start_of_day_ + (io.clock.Monotonic() - visit_start_monotonic_);
+}
+
+// ---------------------------------------------------------------------------------- input
+
+void Door::GetKey(std::string_view echo) {
+  s.LastKeyTime = static_cast<float>(VisitClock());
+  // Type-ahead is dropped: up to four keys at the keyboard and all the caller sent.
+  keys_.Poll();
+  for (int dropped = 0; dropped < 4 && !keys_.Empty(); ++dropped) keys_.Take();
+  if (Remote() && io.link->Waiting() > 0) io.link->Read(io.link->Waiting());
+
+  double next_watchdog = io.clock.Monotonic() + kWatchdogPeriod;
+  std::string key;
+  for (;;) {
+    keys_.Poll();
+    const std::string local = keys_.Take();
+    if (local == "|") {
+      SendText("\x1b[0m");
+      EndProgram();
+    }
+    const std::string remote = Remote() && io.link->Waiting() > 0 ? io.link->Read(1) : "";
+    key = Upper(local + remote);
+    if (!key.empty()) break;
+    if (io.clock.Monotonic() >= next_watchdog) {
+      CheckTimeouts();
+      next_watchdog += kWatchdogPeriod;
+      continue;
+    }
+    Flush();
+    io.waiter.WaitForInput(next_watchdog, Remote() ? Watch::kKeyboardAndLink : Watch::kKeyboard);
+  }
+  s.ExitReason = key;
+  if (echo == "Y") SendText(key);
+}
+
+std::string Door::InputField(int length, float column, float row) {
+  std::string result;
+  int accepted = 0;
+  GotoXY(column, row);
+  auto clear_field = [&](std::string_view shown) {
+    GotoXY(column, row);
+    SendText(std::string(static_cast<std::size_t>(length), ' '));
+    GotoXY(column, row);
+    SendText(shown);
+  };
+  while (accepted < length) {
+    GetKey("Y");
+    std::string key = s.ExitReason;
+    if (result.empty()) clear_field(key);
+    if (key == std::string(1, kBackspace)) {
+      key.clear();
+      result.clear();
+      accepted = 0;
+      clear_field("");
+    }
+    if (key == std::string(1, kEnter)) return result;
+    if (key == " " || (key > "/" && key < "[")) {
+      result += key;
+      ++accepted;
+    } else {
+      SendText("\x08 ");
+    }
+  }
+  return result;
+}
+
+void Door::CheckTimeouts() {
+  const double clock = VisitClock();
+  s.SecondsUsed = static_cast<float>(clock - s.SessionStart);
+  s.IdleSeconds = static_cast<float>(clock - s.LastKeyTime);
+  if (s.IdleSeconds >= kFirstWarning) SendText("\x07");
+  if (s.IdleSeconds >= kSecondWarning) SendText("\x07");
+  auto end_visit = [&](const char* reason) {
+    s.ExitReason = reason;
+    if (end_of_visit) end_of_visit();
+    EndProgram();
+  };
+  if (s.IdleSeconds >= kIdleLimit) end_visit("K");
+  if (s.SecondsUsed > 60 * s.MinutesAllowed) end_visit("Q");
+  s.MinutesLeft = static_cast<float>(RoundHalfEven(s.MinutesAllowed - s.SecondsUsed / 60.0f));
+  SendText("\x1b[s\x1b[0;31;47m\x1b[25;48H");
+  ToConsole("TIME:" + PrintNumber(s.MinutesLeft));
+  SendText("\x1b[u\x1b[1;40m");
+}
+
+void Door::EndProgram(int status) {
+  Flush();
+  if (io.link != nullptr) io.link->Close();
+  throw ProgramEnd{status};
+}
+
+}  // namespace corvreel

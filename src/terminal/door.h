@@ -1,0 +1,90 @@
+// The door's channels: everything the game shows goes through here to the caller's line and the
+// sysop's console, and every key comes from here, from the sysop's keyboard or the caller.
+//
+// Output is gathered and written in one system call per screen update: it leaves before every
+// pause and every wait for a key. Waits block on both key sources until a key arrives or the
+// watchdog is due; pauses sleep on the clock. Nothing here spins.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/game_state.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "terminal/keys.h"
+
+namespace corvreel {
+
+// Thrown to leave the program: unwinds to main, which returns `status` to the BBS.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// How long the game's counted pauses last. The game paces a few effects by counting; here each
+// count is a fixed time.
+namespace pacing {
+inline constexpr double kSecondsPerCount = 1.5e-6;  // one counted iteration of a frame pause
+inline constexpr double kBellGap = 0.15;            // between the three bells of a win cycle
+inline constexpr double kAnsiNotice = 3.0;          // the caller reads why ANSI is needed
+}  // namespace pacing
+
+class Door {
+ public:
+  Door(SessionState& state, Platform platform, std::filesystem::path game_dir = ".");
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  SessionState& s;
+  Platform io;
+  const std::filesystem::path dir;  // the game directory
+
+  // What the game does at the end of a visit (set by the main flow): runs EndSession and does
+  // not return. Unset, the watchdog ends the program at once.
+  std::function<void()> end_of_visit;
+  // Decides what happens to a failure of the caller's line: true to write again.
+  std::function<bool(const Failure&)> retry_link;
+
+  // Output.
+  void SendText(std::string_view text);  // to the caller (unless local) and the console
+  void GotoXY(float column, float row);
+  void StatusLine();
+  void PlaySound(std::string_view mode, std::string_view tune);
+  void ToCaller(std::string_view bytes);   // the caller's line only (nothing in local mode)
+  void ToConsole(std::string_view bytes);  // the sysop's console only
+  void LocalLine(std::string_view text);   // a plain line for the sysop, with CR LF
+  void ClearBoth();                        // both screens cleared, as screen files do it
+  void Flush();                            // sends what is gathered, and takes the hot keys
+  bool Remote() const { return io.link != nullptr && s.CommPort != "LOCAL"; }
+
+  // Time.
+  void Pause(double seconds, bool local_key_ends = false);  // in whole clock ticks
+  void PauseFor(double seconds, bool local_key_ends = false);  // exactly that long
+  void CountedPause(double counts);  // a counted pause of the given iterations
+  void StartVisitClock();
+  double VisitClock();  // seconds since midnight at the visit start, going on past midnight
+
+  // Input.
+  void GetKey(std::string_view echo);
+  std::string InputField(int length, float column, float row);
+  void CheckTimeouts();
+  LocalKeys& keys() { return keys_; }
+
+  // Leaves the program: sends what is gathered, closes the line (the caller stays connected)
+  // and unwinds to main.
+  [[noreturn]] void EndProgram(int status = 0);
+
+ private:
+  void WriteLink(std::string_view bytes);
+  void SleepUntil(double deadline, bool local_key_ends);
+
+  LocalKeys keys_;
+  std::string to_caller_;
+  std::string to_console_;
+  double visit_start_monotonic_ = 0;
+  double visit_start_of_day_ = 0;
+};
+
+}  // namespace corvreel

@@ -1,0 +1,68 @@
+// A door on a fake machine: scripted keys, a clock that moves when the game waits, and the exact
+// bytes each screen received.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/game_state.h"
+#include "platform/fake/fake_platform.h"
+#include "terminal/door.h"
+
+namespace corvreel::testing {
+
+// A fresh game directory under the test's temporary folder.
+inline std::filesystem::path FreshDir(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("corvreel-" + std::string(info->test_suite_name()) + "-" +
+                               info->name() + "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A visit with a remote caller on COM2 unless the test makes it local.
+struct DoorTest : ::testing::Test {
+  fake::FakeMachine machine;
+  SessionState state;
+  std::filesystem::path dir = FreshDir("game");
+  Door door{state, machine.Remote(), dir};
+
+  DoorTest() {
+    state.CommPort = "COM2:";
+    state.MinutesAllowed = 60;
+  }
+  void MakeLocal() {
+    state.CommPort = "LOCAL";
+    door.io.link = nullptr;
+  }
+  // What each screen has received so far (after sending what the door gathered).
+  std::string Caller() {
+    door.Flush();
+    return machine.link.sent;
+  }
+  std::string Console() {
+    door.Flush();
+    return machine.console.shown;
+  }
+  void Forget() {
+    door.Flush();
+    machine.link.sent.clear();
+    machine.console.shown.clear();
+  }
+};
+
+}  // namespace corvreel::testing

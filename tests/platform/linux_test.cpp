@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/linux/linux_platform.h"
+#include "door_fixture.h"
+
+namespace corvreel::linux_platform {
+namespace {
+
+TEST(TerminalKeys, FunctionKeysBecomeByteZeroAndScanCode) {
+  struct {
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"\x1bOQ", std::string("\0<", 2)},       // F2, xterm
+      {"\x1b[12~", std::string("\0<", 2)},     // F2, vt220
+      {"\x1b[[B", std::string("\0<", 2)},      // F2, Linux console
+      {"\x1bOR", std::string("\0=", 2)},       // F3
+      {"a\x1b[13~b", std::string("a\0=b", 4)},  // among other keys
+      {"\x7f", "\b"},                          // backspace key
+      {"\x1b", "\x1b"},                        // Escape alone
+      {"\x1b[99~x", "x"},                      // unknown sequences are dropped
+  };
+  for (const auto& c : cases) {
+    std::string pending;
+    EXPECT_EQ(TranslateTerminalKeys(pending, c.bytes), c.keys);
+    EXPECT_EQ(pending, "");
+  }
+}
+
+TEST(TerminalKeys, ASequenceSplitAcrossReadsIsJoined) {
+  std::string pending;
+  EXPECT_EQ(TranslateTerminalKeys(pending, "\x1b[1"), "");
+  EXPECT_EQ(TranslateTerminalKeys(pending, "2~"), std::string("\0<", 2));
+}
+
+TEST(Cp437, BoxDrawingBlocksShadesHeartAndNoteBecomeUtf8) {
+  EXPECT_EQ(Cp437ToUtf8("\xc9\xcd\xbb\xdb\xb0\xb2\x03\x0e"), "╔═╗█░▓♥♫");
+  EXPECT_EQ(Cp437ToUtf8("\x1b[1;31m\r\n\x07"), "\x1b[1;31m\r\n\x07");
+  EXPECT_EQ(Cp437ToUtf8("\xea\xfe\xf0"), "Ω■≡");
+}
+
+TEST(RawMode, PutsATerminalInRawModeAndGivesItBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  {
+    RawMode raw(slave);
+    ASSERT_TRUE(raw.active());
+    termios during{};
+    tcgetattr(slave, &during);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+    EXPECT_FALSE(during.c_oflag & OPOST);
+    EXPECT_FALSE(during.c_iflag & ICRNL);
+  }
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  close(master);
+  close(slave);
+}
+
+TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
+  const auto dir = std::filesystem::temp_directory_path() / "corvreel-findfile";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "sub");
+  testing::WriteFile(dir / "first.img", "x");
+  testing::WriteFile(dir / "sub" / "Door.Sys", "x");
+  EXPECT_EQ(FindFile(dir, "FIRST.IMG"), dir / "first.img");
+  EXPECT_EQ(FindFile(dir, "sub/DOOR.SYS"), dir / "sub" / "Door.Sys");
+  EXPECT_FALSE(FindFile(dir, "NEWS.IMG"));
+  EXPECT_FALSE(FindFile(dir, "sub"));  // ordinary files only
+}
+
+}  // namespace
+}  // namespace corvreel::linux_platform

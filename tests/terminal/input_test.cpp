@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "door_fixture.h"
+
+namespace corvreel {
+namespace {
+
+using testing::DoorTest;
+
+TEST_F(DoorTest, GetKeyTakesACallerKeyUpperCased) {
+  machine.input.Remote("q", 2.0);
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "Q");
+}
+
+TEST_F(DoorTest, GetKeyEchoesTheUpperCaseForm) {
+  machine.input.Remote("b");
+  door.GetKey("Y");
+  EXPECT_EQ(Caller(), "B");
+}
+
+TEST_F(DoorTest, TypeAheadIsDropped) {
+  machine.link.waiting = "xyz";
+  machine.keyboard.waiting = "abcdef";  // four are dropped, e stays
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "E");
+  EXPECT_EQ(machine.link.waiting, "");
+}
+
+TEST_F(DoorTest, TheWaitBlocksInsteadOfPolling) {
+  machine.input.Remote("x", 30.0);
+  door.GetKey("N");
+  // One wait per watchdog second, and nothing in between.
+  EXPECT_LE(machine.input.waits, 31);
+  EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 30.0);
+}
+
+TEST_F(DoorTest, VerticalBarFromTheSysopEndsTheProgramWithoutSaving) {
+  machine.input.Local("|");
+  EXPECT_THROW(door.GetKey("N"), ProgramEnd);
+  EXPECT_EQ(Caller(), "\x1b[0m");
+  EXPECT_TRUE(machine.link.closed);
+}
+
+TEST_F(DoorTest, VerticalBarFromTheCallerIsAnOrdinaryKey) {
+  machine.input.Remote("|");
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "|");
+}
+
+TEST_F(DoorTest, HotKeysAreTakenFromTheKeyboardAndNeverReachTheGame) {
+  int f3 = 0;
+  door.keys().on_f3 = [&] { ++f3; };
+  machine.input.Local(std::string("\0=", 2));
+  machine.input.Local("a");
+  door.GetKey("N");
+  EXPECT_EQ(f3, 1);
+  EXPECT_EQ(state.ExitReason, "A");
+}
+
+TEST_F(DoorTest, HotKeyF2RunsDuringAPause) {
+  door.keys().on_f2 = [&] { door.EndProgram(); };
+  machine.input.Local(std::string("\0<", 2), 0.5, /*during_pause=*/true);
+  EXPECT_THROW(door.Pause(2.0), ProgramEnd);
+  EXPECT_LT(machine.clock.Monotonic(), 1.0);
+}
+
+TEST_F(DoorTest, CallerBytesAreNeverHotKeys) {
+  int f2 = 0;
+  door.keys().on_f2 = [&] { ++f2; };
+  machine.input.Remote(std::string("\0<", 2));
+  door.GetKey("N");
+  EXPECT_EQ(f2, 0);
+}
+
+TEST_F(DoorTest, PauseEndsEarlyOnALocalKeyWhenAllowed) {
+  machine.input.Local("x", 0.5, true);
+  door.Pause(2.0, /*local_key_ends=*/true);
+  EXPECT_NEAR(machine.clock.Monotonic(), 0.5, 1e-9);
+}
+
+// --- InputField
+
+TEST_F(DoorTest, InputFieldEndsOnTheLthAcceptedKey) {
+  machine.input.RemoteKeys("123456");
+  EXPECT_EQ(door.InputField(6, 15, 12), "123456");
+  EXPECT_TRUE(machine.input.Done());
+}
+
+TEST_F(DoorTest, InputFieldFirstKeyClearsTheFieldAndShowsItself) {
+  machine.input.RemoteKeys("7\r");
+  EXPECT_EQ(door.InputField(6, 15, 12), "7");
+  EXPECT_EQ(Caller(), "\x1b[12;15H7\x1b[12;15H      \x1b[12;15H7\r");
+}
+
+TEST_F(DoorTest, InputFieldEnterOnAnEmptyFieldGivesEmptyText) {
+  machine.input.Remote("\r");
+  EXPECT_EQ(door.InputField(10, 48, 11), "");
+}
+
+TEST_F(DoorTest, InputFieldBackspaceErasesTheWholeEntry) {
+  machine.input.RemoteKeys("12\b9\r");
+  EXPECT_EQ(door.InputField(6, 15, 12), "9");
+  const std::string shown = Caller();
+  // After the backspace the field is blanked and the cursor stands at its start.
+  EXPECT_NE(shown.find("12\b\x1b[12;15H      \x1b[12;15H\b "), std::string::npos) << shown;
+}
+
+TEST_F(DoorTest, InputFieldRejectsOtherKeysWithBackspaceAndBlank) {
+  machine.input.RemoteKeys("5!a\r");
+  EXPECT_EQ(door.InputField(6, 15, 12), "5A");
+  EXPECT_NE(Caller().find("5!\b A"), std::string::npos);
+}
+
+TEST_F(DoorTest, InputFieldAcceptsBlankDigitsPunctuationAndLetters) {
+  machine.input.RemoteKeys(" 0:@Z[\r");
+  EXPECT_EQ(door.InputField(20, 47, 12), " 0:@Z");
+}
+
+// --- the watchdog
+
+TEST_F(DoorTest, WatchdogRingsOnceFrom240AndTwiceFrom270) {
+  struct {
+    double idle;
+    std::string bells;
+  } cases[] = {{239, ""}, {250, "\x07"}, {280, "\x07\x07"}};
+  for (const auto& c : cases) {
+    Forget();
+    state.LastKeyTime = static_cast<float>(door.VisitClock() - c.idle);
+    door.CheckTimeouts();
+    EXPECT_EQ(Caller().substr(0, c.bells.size() + 1), c.bells + "\x1b") << c.idle;
+  }
+}
+
+TEST_F(DoorTest, WatchdogEndsAnIdleVisitAt300SecondsWithK) {
+  std::string reason;
+  door.end_of_visit = [&] {
+    reason = state.ExitReason;
+    door.EndProgram();
+  };
+  EXPECT_THROW(door.GetKey("N"), ProgramEnd);
+  EXPECT_EQ(reason, "K");
+  EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 300.0);
+}
+
+TEST_F(DoorTest, WatchdogEndsTheVisitOnlyPastTheTimeLimit) {
+  state.MinutesAllowed = 2;
+  std::string reason;
+  door.end_of_visit = [&] {
+    reason = state.ExitReason;
+    door.EndProgram();
+  };
+  machine.clock.Advance(120);
+  state.LastKeyTime = static_cast<float>(door.VisitClock());
+  door.CheckTimeouts();  // exactly the limit: goes on
+  EXPECT_EQ(reason, "");
+  machine.clock.Advance(0.5);
+  EXPECT_THROW(door.CheckTimeouts(), ProgramEnd);
+  EXPECT_EQ(reason, "Q");
+}
+
+TEST_F(DoorTest, WatchdogShowsMinutesLeftRoundedHalfToEven) {
+  struct {
+    double used;
+    const char* shown;
+  } cases[] = {{90, "TIME: 28 "}, {30, "TIME: 30 "}, {0, "TIME: 30 "}};
+  state.MinutesAllowed = 30;  // 28.5 left shows 28, 29.5 shows 30
+  for (const auto& c : cases) {
+    Forget();
+    door.StartVisitClock();
+    machine.clock.Advance(c.used);
+    state.LastKeyTime = static_cast<float>(door.VisitClock());
+    door.CheckTimeouts();
+    EXPECT_NE(Console().find(c.shown), std::string::npos) << c.used;
+  }
+}
+
+TEST_F(DoorTest, WatchdogLeavesTheCallerOnlyItsControlStrings) {
+  door.CheckTimeouts();
+  EXPECT_EQ(Caller(), "\x1b[s\x1b[0;31;47m\x1b[25;48H\x1b[u\x1b[1;40m");
+  EXPECT_EQ(machine.console.shown,
+            "\x1b[s\x1b[0;31;47m\x1b[25;48HTIME: 60 \x1b[u\x1b[1;40m");
+}
+
+TEST_F(DoorTest, VisitTimeStaysRightAcrossMidnight) {
+  machine.clock.SetTimeOfDay(86390);
+  door.StartVisitClock();
+  machine.clock.Advance(20);  // ten seconds past midnight
+  door.CheckTimeouts();
+  EXPECT_FLOAT_EQ(state.SecondsUsed, 20);
+}
+
+}  // namespace
+}  // namespace corvreel
