@@ -68,6 +68,7 @@ struct SessionState {
   bool PlayerLoaded = false;      // set by the first load of the player file
   std::string MugResult;          // the mugger's outcome line, 40 characters
   int DeviceTimeoutRetries = 0;   // device time-outs retried so far in this run
+  std::uint32_t RandomState = 0;  // the random generator's state; seeded from the clock
 
   // Screen and sound texts, prepared once at start-up.
   std::string MessageRowFrame;
