@@ -1,0 +1,7 @@
+#include "game/screen_texts.h"
+
+namespace corvreel {
+
+void PrepareScreenTexts(SessionState&) {}
+
+}  // namespace corvreel

@@ -1,0 +1,7 @@
+#include "game/spin.h"
+
+namespace corvreel {
+
+void SpinReels(Door&) {}
+
+}  // namespace corvreel
