@@ -1,7 +1,232 @@
 #include "game/spin.h"
 
-namespace corvreel {
+#include <cmath>
+#include <limits>
+#include <string_view>
 
-void SpinReels(Door&) {}
+#include "game/random.h"
+#include "game/reels.h"
+#include "terminal/text.h"
+
+namespace corvreel {
+namespace {
+
+constexpr float kHandleColumn = 54;
+constexpr float kReelRow = 7;
+constexpr float kReelColumns[3] = {16, 27, 38};
+constexpr float kLampColumn = 25, kLampRow = 2;
+constexpr float kTrayRow = 16;
+constexpr double kCountsPerFrame = 950;  // times SpeedFactor
+
+constexpr std::string_view kNextWindow = "\x1b[8C";
+constexpr std::string_view kHandleDown = "\x1b[30;45m";
+constexpr std::string_view kShaft = "\x1b[30;47m\xba";
+constexpr std::string_view kShaftGap = "\x1b[40m ";
+constexpr std::string_view kLampsOn = "5;1;33m\xb2\xdb\xb2\xdb\xb2\xdb";
+constexpr std::string_view kLampsOff = "0;0;30;46m\xc9\xbb\xc9\xbb\xc9\xbb";
+
+// The draws of one spin: its own pair, both 0 when the spin starts.
+struct Draws {
+  float r = 0;
+  float previous = 0;
+};
+
+// The column of a coin-tray piece for draw r.
+float TrayColumn(float r) {
+  return 3 * r + 11;
+}
+
+std::int32_t AddCash(std::int32_t cash, std::int64_t change) {
+  // A fortune at the top of the 32-bit range stays there instead of turning negative.
+  const std::int64_t sum = static_cast<std::int64_t>(cash) + change;
+  const std::int64_t top = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(sum > top ? top : sum);
+}
+
+class Spin {
+ public:
+  explicit Spin(Door& door) : door_(door), s_(door.s) {}
+
+  void Play() {
+    const bool slow = s_.ExitReason == " ";
+    PullHandle(slow);
+    const float a = DrawReel1(slow);
+    SpinReel1(a);
+    const float b = DrawForced();
+    SpinReel2(b);
+    const float c = DrawForced();
+    SpinReel3(c);
+
+    s_.WinFlashes = 0;
+    const std::int32_t old_cash = s_.Cash;
+    const Payout payout =
+        PayFor(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), s_.Bet);
+    s_.Cash = AddCash(s_.Cash, payout.cash_change);
+    s_.WinFlashes = static_cast<float>(payout.win_flashes);
+    if (s_.WinFlashes > 0) {
+      PresentWin(s_.Cash - old_cash);
+    } else {
+      PresentLoss();
+    }
+    s_.WinFlashes = 0;
+    if (s_.HotSpin == "Y") s_.HotSpin = "N";
+  }
+
+ private:
+  void Draw() { RollOneToTen(s_, draws_.r, draws_.previous); }
+
+  const std::string& Symbol(float number) const {
+    return s_.ReelSymbols[static_cast<std::size_t>(number)];
+  }
+
+  void FramePause() {
+    if (s_.SpeedFactor > 0) door_.CountedPause(kCountsPerFrame * s_.SpeedFactor);
+  }
+
+  void PullHandle(bool slow) {
+    door_.SendText(kHandleDown);
+    for (float row = 7; row <= 14; ++row) {
+      door_.GotoXY(kHandleColumn, row);
+      door_.SendText("  ");
+      if (slow) door_.Pause(0.18);
+    }
+    door_.PlaySound(s_.SoundMode, s_.HandleTune);
+    for (float row = 14; row >= 7; --row) {
+      door_.GotoXY(kHandleColumn, row);
+      door_.SendText(kShaft);
+      if (row >= 8) door_.SendText(kShaftGap);
+      if (slow) door_.Pause(0.07);
+      door_.Pause(0.05);
+    }
+  }
+
+  // Reel 1's draws: the first is kept as FirstDraw, the one after it is the reel (a slow pull
+  // draws once more). A hot spin lands every reel on FirstDraw.
+  float DrawReel1(bool slow) {
+    Draw();
+    s_.FirstDraw = draws_.r;
+    Draw();
+    if (slow) Draw();
+    if (s_.HotSpin == "Y") draws_.r = s_.FirstDraw;
+    return draws_.r;
+  }
+
+  // HotSpin is read afresh at each reel: the sysop's F3 may come in the middle of a spin.
+  float DrawForced() {
+    Draw();
+    if (s_.HotSpin == "Y") draws_.r = s_.FirstDraw;
+    return draws_.r;
+  }
+
+  void SpinReel1(float result) {
+    for (int turn = 0; turn < 12; ++turn) {
+      for (float i = 1; i <= 10; ++i) {
+        FramePause();
+        door_.GotoXY(kReelColumns[0], kReelRow);
+        door_.SendText(Symbol(i) + std::string(kNextWindow) + Symbol(i + 1) +
+                       std::string(kNextWindow) + Symbol(i));
+      }
+    }
+    Stop(kReelColumns[0], result, s_.ReelStopTune1);
+  }
+
+  void SpinReel2(float result) {
+    for (int turn = 0; turn < 6; ++turn) {
+      for (float i = 1; i <= 8; ++i) {
+        FramePause();
+        door_.GotoXY(kReelColumns[1], kReelRow);
+        door_.SendText(Symbol(i) + std::string(kNextWindow) + Symbol(i - 1));
+      }
+    }
+    Stop(kReelColumns[1], result, s_.ReelStopTune2);
+  }
+
+  void SpinReel3(float result) {
+    for (int turn = 0; turn < 9; ++turn) {
+      for (float i = 1; i <= 10; ++i) {
+        FramePause();
+        door_.GotoXY(kReelColumns[2], kReelRow);
+        door_.SendText(Symbol(i));
+      }
+    }
+    Stop(kReelColumns[2], result, s_.ReelStopTune3);
+  }
+
+  void Stop(float column, float result, const std::string& tune) {
+    door_.GotoXY(column, kReelRow);
+    door_.SendText(Symbol(result));
+    door_.PlaySound(s_.SoundMode, tune);
+  }
+
+  void PresentWin(std::int32_t amount) {
+    const WinMessage message = WinMessageFor(amount);
+    door_.GotoXY(static_cast<float>(message.column), 4);
+    door_.SendText(message.text);
+    for (float cycle = 1; cycle <= s_.WinFlashes; ++cycle) {
+      door_.GotoXY(kLampColumn, kLampRow);
+      door_.SendText(s_.CSI + std::string(kLampsOn));
+      Draw();
+      door_.GotoXY(TrayColumn(draws_.r), kTrayRow);
+      door_.SendText(s_.CSI + "0m" + Tray(draws_.r) + Tray(draws_.previous));
+      if (s_.SoundMode == "Y" || s_.SoundMode == "B") {
+        door_.PlaySound(s_.SoundMode, s_.WinTune);
+      } else {
+        door_.Pause(0.8);
+      }
+    }
+    if (s_.SoundMode == "Y") {
+      door_.PlaySound(s_.SoundMode, s_.FanfareTune);
+    } else {
+      door_.Pause(0.8);
+    }
+    door_.GotoXY(kLampColumn, kLampRow);
+    door_.SendText(s_.CSI + std::string(kLampsOff) + s_.CSI + "0m");
+    door_.GotoXY(12, 4);
+    door_.SendText(s_.MessageRowFrame);
+    door_.GotoXY(27, 4);
+    door_.SendText(s_.CSI + "1;36m" + NumberText(s_.MachineNo));
+    door_.Pause(1);
+  }
+
+  // A loss blanks two cells of the coin tray, wherever the draw puts them.
+  void PresentLoss() {
+    Draw();
+    door_.GotoXY(TrayColumn(draws_.r), kTrayRow);
+    door_.SendText(s_.CSI + "0;1;30m  ");
+  }
+
+  const std::string& Tray(float draw) const {
+    return s_.TrayPieces[static_cast<std::size_t>(draw) - 1];
+  }
+
+  Door& door_;
+  SessionState& s_;
+  Draws draws_;
+};
+
+}  // namespace
+
+void SpinReels(Door& door) {
+  Spin(door).Play();
+}
+
+std::string GroupedDollars(std::int64_t amount) {
+  std::string digits = std::to_string(amount < 0 ? -amount : amount);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return amount < 0 ? "-" + grouped : grouped;
+}
+
+WinMessage WinMessageFor(std::int32_t amount) {
+  WinMessage message;
+  message.text = "\x1b[5;1;33m YOU JUST WON $" + GroupedDollars(amount) + "! ";
+  // The centring counts the colour sequence's nine bytes as if they took columns.
+  const float length = static_cast<float>(message.text.size());
+  message.column = static_cast<int>(std::floor(33 - length / 2 + 0.5f));
+  return message;
+}
 
 }  // namespace corvreel

@@ -1,0 +1,246 @@
+#include "game/spin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "door_fixture.h"
+#include "forced_rolls.h"
+#include "game/reels.h"
+#include "game/screen_texts.h"
+
+namespace corvreel {
+namespace {
+
+using testing::StateGiving;
+
+constexpr int C = symbol::kCherries, B = symbol::kBar, P = symbol::kPlums, E = symbol::kEight,
+              D = symbol::kDollars;
+
+// Reel windows as cursor moves: row 7, columns 16, 27 and 38.
+constexpr std::string_view kWindows[3] = {"\x1b[7;16H", "\x1b[7;27H", "\x1b[7;38H"};
+
+std::size_t Count(std::string_view text, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos;
+       at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+struct SpinTest : testing::DoorTest {
+  SpinTest() {
+    PrepareScreenTexts(state);
+    state.MachineNo = 5;
+    state.SoundMode = "N";
+    state.ExitReason = "\r";
+    state.SpeedFactor = 0;
+    state.Cash = 1000;
+    state.Bet = 100;
+  }
+  // What the reel window shows after the spin: the text written at its last cursor move, up
+  // to the next escape sequence that is not part of the symbol.
+  std::string FinalSymbolIn(int reel) {
+    const std::string out = Caller();
+    const std::size_t at = out.rfind(kWindows[reel]) + kWindows[reel].size();
+    for (int n = 1; n <= 10; ++n) {
+      const std::string& symbol = state.ReelSymbols[n];
+      if (out.compare(at, symbol.size(), symbol) == 0 &&
+          out.compare(at + symbol.size(), 4, "\x1b[8C") != 0) {
+        return symbol;
+      }
+    }
+    return "?";
+  }
+  std::string Symbol(int n) { return state.ReelSymbols[n]; }
+};
+
+TEST_F(SpinTest, SendsTheFramesOfTheThreeReelsAndStopsOnTheDraws) {
+  // Draws: FirstDraw, then reels 1, 2 and 3, then the loss's tray draw.
+  state.RandomState = StateGiving({0, P, C, E, 4});
+  SpinReels(door);
+  const std::string out = Caller();
+  // 120, 48 and 90 frames, each reel's window moved to once more for its result.
+  EXPECT_EQ(Count(out, kWindows[0]), 121u);
+  EXPECT_EQ(Count(out, kWindows[1]), 49u);
+  EXPECT_EQ(Count(out, kWindows[2]), 91u);
+  EXPECT_EQ(FinalSymbolIn(0), Symbol(P));
+  EXPECT_EQ(FinalSymbolIn(1), Symbol(C));
+  EXPECT_EQ(FinalSymbolIn(2), Symbol(E));
+  // Cherries in the middle alone lose the stake; the loss blanks tray cells at 3 x 4 + 11.
+  EXPECT_EQ(state.Cash, 900);
+  EXPECT_EQ(Count(out, "YOU JUST WON"), 0u);
+  EXPECT_NE(out.find("\x1b[16;23H\x1b[0;1;30m  "), std::string::npos);
+  EXPECT_EQ(out, Console());
+}
+
+TEST_F(SpinTest, HandleGoesDownAndComesBackUp) {
+  state.RandomState = StateGiving({0, P, C, E});
+  SpinReels(door);
+  const std::string out = Caller();
+  std::string down = "\x1b[30;45m";
+  for (int row = 7; row <= 14; ++row) down += "\x1b[" + std::to_string(row) + ";54H  ";
+  std::string up = "\x1b[14;54H\x1b[30;47m\xba\x1b[40m ";
+  for (int row = 13; row >= 8; --row) {
+    up += "\x1b[" + std::to_string(row) + ";54H\x1b[30;47m\xba\x1b[40m ";
+  }
+  up += "\x1b[7;54H\x1b[30;47m\xba";
+  EXPECT_EQ(out.substr(0, down.size() + up.size()), down + up);
+}
+
+struct WinCase {
+  std::int32_t bet;
+  std::vector<int> draws;  // FirstDraw, reels 1 to 3
+  bool hot;
+  std::int32_t won;
+  const char* message;  // at its column of row 4
+};
+
+class SpinWinTest : public SpinTest, public ::testing::WithParamInterface<WinCase> {};
+
+TEST_P(SpinWinTest, PaysAndCentresTheWinMessage) {
+  const WinCase& w = GetParam();
+  state.Bet = w.bet;
+  state.Cash = 20000;
+  state.HotSpin = w.hot ? "Y" : "N";
+  state.RandomState = StateGiving(w.draws);
+  SpinReels(door);
+  EXPECT_EQ(state.Cash, 20000 + w.won);
+  EXPECT_NE(Caller().find(w.message), std::string::npos) << w.message;
+  EXPECT_EQ(state.WinFlashes, 0);
+  EXPECT_EQ(state.HotSpin, "N");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wins, SpinWinTest,
+    ::testing::Values(
+        WinCase{1, {0, C, P, E}, false, 1, "\x1b[4;20H\x1b[5;1;33m YOU JUST WON $1! "},
+        WinCase{500, {0, P, E, C}, false, 500, "\x1b[4;19H\x1b[5;1;33m YOU JUST WON $500! "},
+        // A hot spin lands all three reels on FirstDraw whatever the reels drew.
+        WinCase{10000,
+                {D, P, E, C},
+                true,
+                1000000,
+                "\x1b[4;16H\x1b[5;1;33m YOU JUST WON $1,000,000! "}));
+
+TEST_F(SpinTest, HotSpinShowsFirstDrawOnEveryReel) {
+  state.HotSpin = "Y";
+  state.RandomState = StateGiving({B, P, E, C});
+  SpinReels(door);
+  for (int reel = 0; reel < 3; ++reel) EXPECT_EQ(FinalSymbolIn(reel), Symbol(B)) << reel;
+  EXPECT_EQ(state.Cash, 1000 + 30 * 100);
+  EXPECT_EQ(state.HotSpin, "N");
+}
+
+TEST_F(SpinTest, HotKeyDuringReelOneForcesOnlyTheLaterReels) {
+  door.keys().on_f3 = [this] { state.HotSpin = "Y"; };
+  // The handle takes under half a second and reel 1 turns for over a second after its draw,
+  // so F3 one second into the spin comes in while reel 1 turns.
+  state.SpeedFactor = 7;
+  machine.input.Local(std::string("\0=", 2), 1.0, true);
+  state.RandomState = StateGiving({D, C, P, E});
+  SpinReels(door);
+  EXPECT_EQ(FinalSymbolIn(0), Symbol(C));
+  EXPECT_EQ(FinalSymbolIn(1), Symbol(D));
+  EXPECT_EQ(FinalSymbolIn(2), Symbol(D));
+  EXPECT_EQ(state.HotSpin, "N");
+}
+
+TEST_F(SpinTest, SlowPullDrawsOnceMoreAndPausesTheHandle) {
+  state.ExitReason = " ";
+  // With SPACE the third draw is reel 1, so the reels show draws 3 to 5.
+  state.RandomState = StateGiving({0, E, P, C, E});
+  const double start = machine.clock.Monotonic();
+  SpinReels(door);
+  EXPECT_EQ(FinalSymbolIn(0), Symbol(P));
+  EXPECT_EQ(FinalSymbolIn(1), Symbol(C));
+  EXPECT_EQ(FinalSymbolIn(2), Symbol(E));
+  // Down: 8 pauses of 3 ticks; up: 8 of one tick and 8 more of one tick; the first tick of
+  // each may be partial. No frame pauses at SpeedFactor 0.
+  const double ticks = (machine.clock.Monotonic() - start) * kTicksPerSecond;
+  EXPECT_GT(ticks, 32);
+  EXPECT_LE(ticks, 40.001);
+}
+
+TEST_F(SpinTest, FastPullPausesOnlyWhileTheHandleComesUp) {
+  state.RandomState = StateGiving({0, P, C, E});
+  const double start = machine.clock.Monotonic();
+  SpinReels(door);
+  const double ticks = (machine.clock.Monotonic() - start) * kTicksPerSecond;
+  EXPECT_GT(ticks, 7);
+  EXPECT_LE(ticks, 8.001);
+}
+
+TEST_F(SpinTest, LocalSpinAtSpeedFactorSevenTakesAboutThreeSeconds) {
+  MakeLocal();
+  state.SpeedFactor = 7;
+  state.RandomState = StateGiving({0, P, C, E});
+  const double start = machine.clock.Monotonic();
+  SpinReels(door);
+  const double seconds = machine.clock.Monotonic() - start;
+  EXPECT_GT(seconds, 2.5);
+  EXPECT_LT(seconds, 3.5);
+}
+
+TEST_F(SpinTest, WinCyclesLightTheLampsAndFillTheTray) {
+  state.Bet = 1;
+  // Cherries on reel 1 alone: three cycles, drawing 1, 2 and 9 for the tray.
+  state.RandomState = StateGiving({0, C, P, E, 1, 2, 9});
+  SpinReels(door);
+  const std::string out = Caller();
+  EXPECT_EQ(Count(out, "\x1b[2;25H\x1b[5;1;33m\xb2\xdb\xb2\xdb\xb2\xdb"), 3u);
+  // Each cycle draws a piece and puts the previous draw's piece after it.
+  EXPECT_NE(out.find("\x1b[16;14H\x1b[0m-\xcd_" + state.TrayPieces[E - 1]), std::string::npos);
+  EXPECT_NE(out.find("\x1b[16;17H\x1b[0m_\xcd_-\xcd_"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[16;38H\x1b[0m_\xcd_"), std::string::npos);  // 9 adds nothing
+  // Then the lamps go dark and the message row shows the machine again.
+  EXPECT_NE(out.find("\x1b[2;25H\x1b[0;0;30;46m\xc9\xbb\xc9\xbb\xc9\xbb\x1b[0m\x1b[4;12H" +
+                     state.MessageRowFrame + "\x1b[4;27H\x1b[1;36m 5"),
+            std::string::npos);
+}
+
+TEST_F(SpinTest, MusicModeSendsEveryTuneInOrder) {
+  state.SoundMode = "Y";
+  state.Bet = 1;
+  state.RandomState = StateGiving({0, C, P, E});
+  SpinReels(door);
+  const std::string out = Caller();
+  std::string tunes;
+  for (std::size_t at = out.find("\x1b[24;1H\x1b[M"); at != std::string::npos;
+       at = out.find("\x1b[24;1H\x1b[M", at + 1)) {
+    tunes += out.substr(at + 9, out.find('\x0e', at) - at - 9) + "|";
+  }
+  EXPECT_EQ(tunes,
+            "MBO0T255L22CDEFGAB>C|MBO1T55L64CP64|MBO1T55L64EP64|MBO2T55L64CP64|"
+            "MFO0T180L34A>A>A>ABCDEFGO0T180L34A>A>A>ABCDEFG|"
+            "MFO0T180L34A>A>A>ABCDEFGO0T180L34A>A>A>ABCDEFG|"
+            "MFO0T180L34A>A>A>ABCDEFGO0T180L34A>A>A>ABCDEFG|"
+            "MBO2T150L16GP64>L20CP64EP64L6GP64L16EP64L3GL64P64|");
+}
+
+TEST_F(SpinTest, BellModeRingsOnlyInCelebrationCycles) {
+  state.SoundMode = "B";
+  state.Bet = 1;
+  state.RandomState = StateGiving({0, C, P, E});  // a win of three cycles
+  SpinReels(door);
+  EXPECT_EQ(Count(Caller(), "\x07"), 9u);
+  EXPECT_EQ(Count(Caller(), "\x1b[24;1H"), 0u);
+
+  Forget();
+  state.RandomState = StateGiving({0, P, C, E});  // a loss
+  SpinReels(door);
+  EXPECT_EQ(Count(Caller(), "\x07"), 0u);
+}
+
+TEST(WinMessageTest, GroupsThousandsWithCommas) {
+  EXPECT_EQ(GroupedDollars(5), "5");
+  EXPECT_EQ(GroupedDollars(999), "999");
+  EXPECT_EQ(GroupedDollars(1000), "1,000");
+  EXPECT_EQ(GroupedDollars(1234567), "1,234,567");
+  EXPECT_EQ(GroupedDollars(2147483647), "2,147,483,647");
+}
+
+}  // namespace
+}  // namespace corvreel
