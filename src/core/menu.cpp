@@ -1,0 +1,230 @@
+#include "core/menu.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/money_text.h"
+#include "core/play.h"
+#include "game/events.h"
+#include "game/random.h"
+#include "game/reels.h"
+#include "records/end_of_visit.h"
+#include "terminal/screen_file.h"
+#include "terminal/text.h"
+
+namespace corvreel {
+namespace {
+
+constexpr std::string_view kMachineNumberColour = "\x1b[1;36m";
+constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kTurnsLeftColour = "\x1b[1;37;40m";
+constexpr std::string_view kBrightWhite = "\x1b[1;37m";
+constexpr std::string_view kBetColour = "\x1b[1;36;40m";
+constexpr std::string_view kAmountBlanks = "            ";
+constexpr std::string_view kTrayBlanks = "                                 ";
+constexpr std::string_view kEnterToProceed = "< Enter to Proceed >";
+
+constexpr float kIdleReelColumns[] = {16, 27, 38};
+constexpr float kLastMachine = 8;
+
+// The S key steps through music, silence and bells, and says which came on.
+struct SoundStep {
+  std::string_view from;
+  std::string_view to;
+  std::string_view colour;
+  std::string_view text;  // shown at column 18 of the message row
+};
+constexpr SoundStep kSoundCycle[] = {
+    {"Y", "N", "\x1b[0m", "  SOUND EFFECTS OFF! "},
+    {"N", "B", "\x1b[1;36;40m", "    BELL SOUND ON!   "},
+    {"B", "Y", "\x1b[1;33;40m", "  SOUND EFFECTS ON!  "},
+};
+constexpr double kSoundNoticeSeconds = 1.0;
+
+std::string Text(std::string_view a, const std::string& b) {
+  return std::string(a) + b;
+}
+
+// ------------------------------------------------------------------------------- the steps
+
+MenuStep RedrawMachine(Visit& visit) {
+  Door& door = visit.door;
+  SessionState& s = visit.s;
+  s.MachinePanel = BuildMachinePanel(s.MachineNo);
+  door.GotoXY(7, 19);
+  door.SendText(s.MachinePanel);
+  door.GotoXY(36, 19);
+  door.SendText(s.MachinePanel);
+  door.GotoXY(27, 4);
+  door.SendText(Text(kMachineNumberColour, NumberText(s.MachineNo)));
+  door.GotoXY(27, 20);
+  door.SendText(NumberText(s.MachineNo) + std::string(kReset));
+
+  // These draws leave EventRoll and PreviousRoll for the next event test to build on.
+  SeedFromClock(s, door.io.clock);
+  for (const float column : kIdleReelColumns) {
+    RollOneToTen(s, s.EventRoll, s.PreviousRoll);
+    door.GotoXY(column, 7);
+    door.SendText(s.ReelSymbols[static_cast<std::size_t>(s.EventRoll)]);
+  }
+  door.StatusLine();
+  door.GotoXY(73, 22);
+  door.SendText(Text(kTurnsLeftColour, PlainNumber(s.TurnsLeft)) + " " + std::string(kReset));
+  return MenuStep::kMenuTuneStep;
+}
+
+MenuStep MenuTuneStep(Visit& visit) {
+  if (visit.s.SoundMode == "Y") {
+    visit.door.GotoXY(1, 1);
+    visit.door.PlaySound(visit.s.SoundMode, visit.s.MenuTune);
+  }
+  return MenuStep::kMenuWait;
+}
+
+MenuStep EventTestStep(Visit& visit) {
+  switch (EventTest(visit.door)) {
+    case AfterEvent::kMenuWait:
+      return MenuStep::kMenuWait;
+    case AfterEvent::kRedrawMachine:
+      return MenuStep::kRedrawMachine;
+  }
+  return MenuStep::kRedrawMachine;
+}
+
+// ------------------------------------------------------------------------------- the keys
+
+MenuStep Quit(Visit& visit) {
+  EndSession(visit.door, visit.players);
+}
+
+MenuStep ChangeMachine(Visit& visit) {
+  SessionState& s = visit.s;
+  s.MachineNo = s.MachineNo >= kLastMachine ? 1 : s.MachineNo + 1;
+  visit.door.GotoXY(12, 16);
+  visit.door.SendText(kTrayBlanks);
+  s.Bet = 0;
+  return MenuStep::kRedrawMachine;
+}
+
+MenuStep BetKey(Visit& visit) {
+  EnterBet(visit.door);
+  return MenuStep::kMenuWait;
+}
+
+MenuStep CycleSound(Visit& visit) {
+  Door& door = visit.door;
+  SessionState& s = visit.s;
+  for (const SoundStep& step : kSoundCycle) {
+    if (s.SoundMode != step.from) continue;
+    s.SoundMode = std::string(step.to);
+    door.GotoXY(18, 4);
+    door.SendText(std::string(step.colour) + std::string(step.text));
+    door.Pause(kSoundNoticeSeconds, /*local_key_ends=*/true);
+    RestoreMessageRow(door);
+    door.StatusLine();
+    break;
+  }
+  return MenuStep::kMenuWait;
+}
+
+// Sound straight back on to music, without a word.
+MenuStep MusicOn(Visit& visit) {
+  if (visit.s.SoundMode != "Y") {
+    visit.s.SoundMode = "Y";
+    visit.door.StatusLine();
+  }
+  return MenuStep::kMenuWait;
+}
+
+MenuStep Instructions(Visit& visit) {
+  Door& door = visit.door;
+  ShowScreenFile(door, "CORVREEL.INS", "Y");
+  door.StatusLine();
+  door.GotoXY(32, 24);
+  door.SendText(kEnterToProceed);
+  door.GetKey(visit.s.MenuEcho);
+  ShowScreenFile(door, "CORVREEL.IMG", "Y");
+  return MenuStep::kRedrawMachine;
+}
+
+MenuStep Scoreboard(Visit& visit) {
+  Door& door = visit.door;
+  ShowScoreboard(door, visit.players);
+  ShowScreenFile(door, "CORVREEL.IMG", "Y");
+  door.StatusLine();
+  door.GotoXY(73, 22);
+  door.SendText(Text(kBrightWhite, PlainNumber(visit.s.TurnsLeft)) + "  ");
+  return MenuStep::kRedrawMachine;
+}
+
+MenuStep MaximumBetKey(Visit& visit) {
+  MaximumBet(visit.s);
+  return MenuStep::kMenuWait;
+}
+
+MenuStep PlayKey(Visit& visit) {
+  switch (Play(visit.door)) {
+    case AfterPlay::kMenuTuneStep:
+      return MenuStep::kMenuTuneStep;
+    case AfterPlay::kMenuWait:
+      return MenuStep::kMenuWait;
+    case AfterPlay::kEventTest:
+      return MenuStep::kEventTest;
+  }
+  return MenuStep::kMenuWait;
+}
+
+struct MenuCommand {
+  std::string_view key;  // as GetKey leaves it: upper case, Enter as byte 13
+  MenuStep (*act)(Visit&);
+};
+constexpr MenuCommand kCommands[] = {
+    {"Q", Quit},     {"C", ChangeMachine}, {"B", BetKey},     {"S", CycleSound},
+    {"T", MusicOn},  {"H", Instructions},  {"V", Scoreboard}, {"M", MaximumBetKey},
+    {"\r", PlayKey}, {" ", PlayKey},
+};
+
+MenuStep MenuWait(Visit& visit) {
+  Door& door = visit.door;
+  SessionState& s = visit.s;
+  door.GotoXY(15, 12);
+  door.SendText(kAmountBlanks);
+  door.GotoXY(32, 12);
+  door.SendText(kAmountBlanks);
+  // The bet ends at column 24 and the cash at column 43, however long they are.
+  const std::string bet_text = MoneyText(s.Bet);
+  const std::string cash_text = MoneyText(s.Cash);
+  door.GotoXY(25.0f - static_cast<float>(bet_text.size()), 12);
+  door.SendText(Text(kBetColour, bet_text));
+  door.GotoXY(44.0f - static_cast<float>(cash_text.size()), 12);
+  door.SendText(cash_text + std::string(kReset));
+
+  door.GetKey(s.MenuEcho);
+  for (const MenuCommand& command : kCommands) {
+    if (s.ExitReason == command.key) return command.act(visit);
+  }
+  return MenuStep::kMenuWait;
+}
+
+}  // namespace
+
+MenuStep RunMenuStep(Visit& visit, MenuStep step) {
+  switch (step) {
+    case MenuStep::kRedrawMachine:
+      return RedrawMachine(visit);
+    case MenuStep::kMenuTuneStep:
+      return MenuTuneStep(visit);
+    case MenuStep::kMenuWait:
+      return MenuWait(visit);
+    case MenuStep::kEventTest:
+      return EventTestStep(visit);
+  }
+  return MenuStep::kRedrawMachine;
+}
+
+void RunMenu(Visit& visit) {
+  MenuStep step = MenuStep::kRedrawMachine;
+  for (;;) step = RunMenuStep(visit, step);
+}
+
+}  // namespace corvreel
