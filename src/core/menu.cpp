@@ -41,12 +41,14 @@ constexpr SoundStep kSoundCycle[] = {
 };
 constexpr double kSoundNoticeSeconds = 1.0;
 
+// Joins a colour or fixed text and a built one.
 std::string Text(std::string_view a, const std::string& b) {
   return std::string(a) + b;
 }
 
 // ------------------------------------------------------------------------------- the steps
 
+// The machine as it stands: panel, number, three idle symbols, status line and turns left.
 MenuStep RedrawMachine(Visit& visit) {
   Door& door = visit.door;
   SessionState& s = visit.s;
@@ -73,6 +75,7 @@ MenuStep RedrawMachine(Visit& visit) {
   return MenuStep::kMenuTuneStep;
 }
 
+// The menu tune, heard only in music mode.
 MenuStep MenuTuneStep(Visit& visit) {
   if (visit.s.SoundMode == "Y") {
     visit.door.GotoXY(1, 1);
@@ -81,6 +84,7 @@ MenuStep MenuTuneStep(Visit& visit) {
   return MenuStep::kMenuWait;
 }
 
+// After a play: whatever the casino has in store, then back to the machine.
 MenuStep EventTestStep(Visit& visit) {
   switch (EventTest(visit.door)) {
     case AfterEvent::kMenuWait:
@@ -93,10 +97,12 @@ MenuStep EventTestStep(Visit& visit) {
 
 // ------------------------------------------------------------------------------- the keys
 
+// Key Q: the orderly end of the visit.
 MenuStep Quit(Visit& visit) {
   EndSession(visit.door, visit.players);
 }
 
+// Key C: on to the next machine, with an empty coin tray and no bet.
 MenuStep ChangeMachine(Visit& visit) {
   SessionState& s = visit.s;
   s.MachineNo = s.MachineNo >= kLastMachine ? 1 : s.MachineNo + 1;
@@ -106,11 +112,13 @@ MenuStep ChangeMachine(Visit& visit) {
   return MenuStep::kRedrawMachine;
 }
 
+// Key B: the bet prompt.
 MenuStep BetKey(Visit& visit) {
   EnterBet(visit.door);
   return MenuStep::kMenuWait;
 }
 
+// Key S: the next sound mode, announced on the message row.
 MenuStep CycleSound(Visit& visit) {
   Door& door = visit.door;
   SessionState& s = visit.s;
@@ -136,6 +144,7 @@ MenuStep MusicOn(Visit& visit) {
   return MenuStep::kMenuWait;
 }
 
+// Key H: the instructions screen until a key, then the machine screen again.
 MenuStep Instructions(Visit& visit) {
   Door& door = visit.door;
   ShowScreenFile(door, "CORVREEL.INS", "Y");
@@ -147,6 +156,7 @@ MenuStep Instructions(Visit& visit) {
   return MenuStep::kRedrawMachine;
 }
 
+// Key V: the top ten, then the machine screen again.
 MenuStep Scoreboard(Visit& visit) {
   Door& door = visit.door;
   ShowScoreboard(door, visit.players);
@@ -157,11 +167,13 @@ MenuStep Scoreboard(Visit& visit) {
   return MenuStep::kRedrawMachine;
 }
 
+// Key M: the largest bet allowed.
 MenuStep MaximumBetKey(Visit& visit) {
   MaximumBet(visit.s);
   return MenuStep::kMenuWait;
 }
 
+// Enter or blank: one play.
 MenuStep PlayKey(Visit& visit) {
   switch (Play(visit.door)) {
     case AfterPlay::kMenuTuneStep:
@@ -184,6 +196,7 @@ constexpr MenuCommand kCommands[] = {
     {"\r", PlayKey}, {" ", PlayKey},
 };
 
+// The bet and the cash on row 12, then one key and what it asks for.
 MenuStep MenuWait(Visit& visit) {
   Door& door = visit.door;
   SessionState& s = visit.s;
