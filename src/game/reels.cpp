@@ -27,6 +27,7 @@ constexpr std::string_view kTrayTexts[10] = {
     "-\xcd_", "_\xcd_", "-\xcd", "_\xcd_", "_\xcd\xf0", "_\xc4", "_\xcd-", "_-_", "", "",
 };
 
+// A piece of text written `times` times over.
 std::string Repeat(std::string_view piece, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += piece;

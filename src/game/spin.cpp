@@ -36,17 +36,20 @@ float TrayColumn(float r) {
   return 3 * r + 11;
 }
 
+// Cash after a win or a loss. A fortune at the top of the 32-bit range stays there instead of
+// turning negative.
 std::int32_t AddCash(std::int32_t cash, std::int64_t change) {
-  // A fortune at the top of the 32-bit range stays there instead of turning negative.
   const std::int64_t sum = static_cast<std::int64_t>(cash) + change;
   const std::int64_t top = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(sum > top ? top : sum);
 }
 
+// One spin on the door: its own pair of draws and the steps that draw it.
 class Spin {
  public:
   explicit Spin(Door& door) : door_(door), s_(door.s) {}
 
+  // Handle, three reels, payment, presentation.
   void Play() {
     const bool slow = s_.ExitReason == " ";
     PullHandle(slow);
@@ -73,16 +76,20 @@ class Spin {
   }
 
  private:
+  // The next draw of the spin's pair.
   void Draw() { RollOneToTen(s_, draws_.r, draws_.previous); }
 
+  // The display text of a symbol number (0 to 11).
   const std::string& Symbol(float number) const {
     return s_.ReelSymbols[static_cast<std::size_t>(number)];
   }
 
+  // The pause before each animation frame; none below 4800 bits per second.
   void FramePause() {
     if (s_.SpeedFactor > 0) door_.CountedPause(kCountsPerFrame * s_.SpeedFactor);
   }
 
+  // The handle goes down, the handle tune plays, the handle comes back up.
   void PullHandle(bool slow) {
     door_.SendText(kHandleDown);
     for (float row = 7; row <= 14; ++row) {
@@ -118,6 +125,7 @@ class Spin {
     return draws_.r;
   }
 
+  // All three windows turn, the middle one a symbol ahead, then reel 1 stops.
   void SpinReel1(float result) {
     for (int turn = 0; turn < 12; ++turn) {
       for (float i = 1; i <= 10; ++i) {
@@ -130,6 +138,7 @@ class Spin {
     Stop(kReelColumns[0], result, s_.ReelStopTune1);
   }
 
+  // The middle and right windows turn, the right one a symbol behind, then reel 2 stops.
   void SpinReel2(float result) {
     for (int turn = 0; turn < 6; ++turn) {
       for (float i = 1; i <= 8; ++i) {
@@ -141,6 +150,7 @@ class Spin {
     Stop(kReelColumns[1], result, s_.ReelStopTune2);
   }
 
+  // The right window turns alone, then reel 3 stops.
   void SpinReel3(float result) {
     for (int turn = 0; turn < 9; ++turn) {
       for (float i = 1; i <= 10; ++i) {
@@ -152,12 +162,15 @@ class Spin {
     Stop(kReelColumns[2], result, s_.ReelStopTune3);
   }
 
+  // A reel shows its result and its stop tune plays.
   void Stop(float column, float result, const std::string& tune) {
     door_.GotoXY(column, kReelRow);
     door_.SendText(Symbol(result));
     door_.PlaySound(s_.SoundMode, tune);
   }
 
+  // The win message, the celebration cycles with lamps, coins and tunes, then the machine's
+  // message row again.
   void PresentWin(std::int32_t amount) {
     const WinMessage message = WinMessageFor(amount);
     door_.GotoXY(static_cast<float>(message.column), 4);
@@ -195,6 +208,7 @@ class Spin {
     door_.SendText(s_.CSI + "0;1;30m  ");
   }
 
+  // The coin-tray piece of a draw of 1 to 10.
   const std::string& Tray(float draw) const {
     return s_.TrayPieces[static_cast<std::size_t>(draw) - 1];
   }
