@@ -184,7 +184,7 @@ void Door::GetKey(std::string_view echo) {
       continue;
     }
     Flush();
-    io.waiter.WaitForInput(next_watchdog, Remote() ? Watch::kKeyboardAndLink : Watch::kKeyboard);
+    io.waiter.WaitForInput(next_watchdog, Watch::kKeyboardAndLink);
   }
   s.ExitReason = key;
   if (echo == "Y") SendText(key);

@@ -35,6 +35,14 @@ TEST_F(DoorTest, TheWaitBlocksInsteadOfPolling) {
   EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 30.0);
 }
 
+TEST_F(DoorTest, LocalKeyWaitTakesTheSysopsKeys) {
+  MakeLocal();
+  machine.input.Local("y", 3.0);
+  door.GetKey("Y");
+  EXPECT_EQ(state.ExitReason, "Y");
+  EXPECT_EQ(Console().back(), 'Y');  // echoed after the watchdog's minute display
+}
+
 TEST_F(DoorTest, VerticalBarFromTheSysopEndsTheProgramWithoutSaving) {
   machine.input.Local("|");
   EXPECT_THROW(door.GetKey("N"), ProgramEnd);
