@@ -1,0 +1,18 @@
+// Files that are replaced whole: a crash, a kill, a full disk or the sysop's F2 at any moment
+// leaves either the old file or the new one, never a part of either.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace corvreel {
+
+// Replaces the file at `path` with `content`: the new file is written beside the old one under a
+// hidden temporary name, flushed to disk, renamed over the old one, and the directory flushed.
+// On any failure the old file stays as it was, the temporary file is removed, and a Failure
+// naming `device` is thrown (a full disk is the game's disk-full failure).
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
+                         const std::string& device);
+
+}  // namespace corvreel

@@ -1,0 +1,31 @@
+// The lock that lets several BBS nodes share one game directory: an exclusive record lock on a
+// separate lock file (the files it guards are replaced by renames, so they cannot carry the lock
+// themselves). The kernel drops the lock when its holder ends, however it ends.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace corvreel {
+
+class RecordLock {
+ public:
+  // Takes the lock on `path` (created when missing) if nobody holds it; nothing when another
+  // holder has it, be it another process or another lock object of this one. Other failures
+  // throw a Failure naming `device`. Never waits.
+  static std::optional<RecordLock> TryExclusive(const std::filesystem::path& path,
+                                                const std::string& device);
+
+  RecordLock(RecordLock&& other) noexcept;
+  RecordLock& operator=(RecordLock&& other) noexcept;
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  ~RecordLock();
+
+ private:
+  explicit RecordLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace corvreel

@@ -1,0 +1,18 @@
+// Names from outside the game made safe for the player file, the scoreboard files and the
+// caller's screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvreel {
+
+// A drop-file name, an alias or any text field of the player file, made safe: every comma,
+// double quote, control byte (CR, LF, ESC, TAB, end-of-file 26 and the rest below 32) and DEL
+// becomes a blank, and blanks at either end go (the player file's reader skips leading blanks,
+// so a name kept with them would never be found again). Letters and code page 437 bytes from
+// 128 up are kept. The same text always gives the same result, and a safe text comes back
+// unchanged, so a caller keeps the same record from visit to visit.
+std::string SanitiseName(std::string_view text);
+
+}  // namespace corvreel
