@@ -103,12 +103,10 @@ def stand(c):
         c.put(50, row, "█", WHITE, BLACK)
     c.put(6, 22, "▀" * 45, WHITE, BLACK)
     c.put(21, 19, "▄" * 15, WHITE, BLACK)
+    c.put(24, 19, " MACHINE ", CYAN, BLACK)
     c.put(21, 21, "▀" * 15, WHITE, BLACK)
-    c.put(21, 20, "═══ ", BLACK, BLACK, bold=True)
-    c.put(22, 20, "No.", CYAN, BLACK)
-    c.put(26, 20, "[", WHITE, BLACK, bold=True)
-    c.put(30, 20, "]", WHITE, BLACK, bold=True)
-    c.put(31, 20, " ═══", BLACK, BLACK, bold=True)
+    c.put(21, 20, "  ═══╡", BLACK, BLACK, bold=True)
+    c.put(30, 20, "╞═══  ", BLACK, BLACK, bold=True)
 
 
 def key_card(c):
