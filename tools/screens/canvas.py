@@ -66,17 +66,6 @@ class Canvas:
             self.put(col2, row, v, fg, bg, bold)
         self.put(col1, row2, bl + h * width + br, fg, bg, bold)
 
-    def shadow(self, col1, row1, col2, row2):
-        """A black shadow right of and below a box, like the casino's own pop-up boxes."""
-        for row in range(row1 + 1, row2 + 1):
-            self.put(col2 + 1, row, "█", BLACK, self.cell(col2 + 1, row).bg)
-        for col in range(col1 + 2, col2 + 2):
-            self.put(col, row2 + 1, "▀", BLACK, self.cell(col, row2 + 1).bg)
-
-    def text(self):
-        """The picture as plain text, one line per row, for a look without a terminal."""
-        return "\n".join("".join(c.ch for c in row).rstrip() for row in self.cells)
-
 
 def sgr(cell):
     """The colour sequence that sets a cell's colours from scratch."""
@@ -98,8 +87,7 @@ def encode(canvas, final_colour="\x1b[0m"):
         for cell in canvas.cells[row - 1]:
             attrs = cell.attrs()
             # A blank shows only its background, so its foreground need not change the colours.
-            if current is not None and cell.ch == " " and attrs[1] == current[1] \
-                    and attrs[3] == current[3]:
+            if current is not None and cell.ch == " " and attrs[1] == current[1]:
                 out += " "
                 continue
             if attrs != current:
