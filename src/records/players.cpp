@@ -1,0 +1,187 @@
+#include "records/players.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "records/game_files.h"
+#include "records/player_file.h"
+#include "records/sanitise.h"
+
+namespace corvreel {
+namespace {
+
+constexpr std::int32_t kStartingMoney = 1000;
+
+// The caller's slot number, when PlayerIndex names one.
+int CallersSlot(const SessionState& s) {
+  const int slot = static_cast<int>(s.PlayerIndex);
+  return slot >= 1 && slot <= kPlayerSlots ? slot : 0;
+}
+
+[[noreturn]] void NoRoomFor(const std::string& name) {
+  throw Failure(code::kOutOfRange, std::string(files::kPlayers),
+                "Player.$$$ already holds 100 players: no room for " + name);
+}
+
+// The player file as it stands now; a missing file reads as an empty one when `missing_is_empty`.
+PlayerFile ReadPlayers(Door& door, bool missing_is_empty) {
+  door.s.CurrentFile = std::string(files::kPlayers);
+  const auto path = FindFile(door.dir, files::kPlayers);
+  if (!path) {
+    if (missing_is_empty) return {};
+    throw Failure(code::kFileNotFound, std::string(files::kPlayers),
+                  "no Player.$$$ in the game directory");
+  }
+  return ParsePlayerFile(ReadWholeFile(*path, std::string(files::kPlayers)));
+}
+
+// Puts a freshly read file into the table, keeping the caller's own record as this visit has it
+// (a slot number from an older read may now hold somebody else).
+void TakeFile(Door& door, PlayerTable& players, PlayerFile file) {
+  SessionState& s = door.s;
+  if (file.has_date) s.PlayerFileDate = file.date;
+  const std::string name = SanitiseName(s.UserName);
+  const int found = name.empty() ? 0 : file.table.Find(name);
+
+  if (!s.PlayerLoaded) {
+    players = std::move(file.table);
+    if (found > 0) {
+      const PlayerRecord& record = players.Slot(found);
+      s.IsNewPlayer = 0;
+      s.Alias = record.Alias;
+      s.Cash = record.Money;
+      s.SpinsTotal = record.SpinsTotal;
+      s.SpinsToday = record.SpinsToday;
+      s.LastPlayDate = record.LastDate;
+      s.SoundMode = record.SoundMode;
+    }
+    const int slot = found > 0 ? found : players.Count() + 1;
+    if (slot > kPlayerSlots) NoRoomFor(name);
+    s.PlayerIndex = static_cast<float>(slot);
+    s.PlayerLoaded = true;
+    return;
+  }
+
+  PlayerRecord own;
+  if (const int slot = CallersSlot(s);
+      slot > 0 && !name.empty() && SanitiseName(players.Slot(slot).Name) == name) {
+    own = players.Slot(slot);
+    own.Name = name;
+  }
+  players = std::move(file.table);
+  int slot = found;
+  if (slot == 0) {
+    slot = players.Count() + 1;
+    if (slot > kPlayerSlots) NoRoomFor(name);
+  }
+  if (!own.Empty()) players.Slot(slot) = own;
+  s.PlayerIndex = static_cast<float>(slot);
+}
+
+}  // namespace
+
+void CopyTextFile(Door& door, std::string_view source, std::string_view destination) {
+  if (source.empty()) return;
+  const auto from = FindFile(door.dir, source);
+  if (!from) {
+    door.LocalLine("No " + std::string(source) + " in this directory. Terminating..");
+    door.EndProgram(1);
+  }
+  door.s.CurrentFile = std::string(source);
+  const std::string copy = CopiedText(ReadWholeFile(*from, door.s.CurrentFile));
+  door.s.CurrentFile = std::string(destination);
+  WriteFileAtomically(GamePath(door, destination), copy, door.s.CurrentFile);
+}
+
+void EnsurePlayerFile(Door& door) {
+  door.s.CurrentFile = std::string(files::kPlayers);
+  const RecordLock lock = LockPlayerFile(door);
+  if (!FindFile(door.dir, files::kPlayers)) {
+    door.LocalLine("Cannot find a Player.$$$ File. Creating one..");
+    WriteFileAtomically(door.dir / std::string(files::kPlayers), "", std::string(files::kPlayers));
+  }
+  CopyTextFile(door, files::kPlayers, files::kBackup);
+}
+
+void MonthlyRollover(Door& door, PlayerTable& players) {
+  SessionState& s = door.s;
+  s.Bet = 0;
+  s.Cash = kStartingMoney;
+  s.CurrentFile = std::string(files::kPlayers);
+  // Held across the test and the roll-over: a node starting at the same moment waits, then
+  // finds the new month already in the file.
+  const RecordLock lock = LockPlayerFile(door);
+  const std::filesystem::path path = GamePath(door, files::kPlayers);
+  if (!FindFile(door.dir, files::kPlayers)) {
+    WriteFileAtomically(path, "", std::string(files::kPlayers));
+  }
+  s.IsNewPlayer = 1;
+  const std::string today = door.io.clock.DateText();
+  const auto file_date = ReadFileDate(ReadWholeFile(path, std::string(files::kPlayers)));
+  s.PlayerFileDate = file_date ? *file_date : today;
+  if (MonthOf(s.PlayerFileDate) == MonthOf(today)) return;
+
+  CopyTextFile(door, files::kPlayers, files::kLastMonthPlayers);
+  s.CurrentFile = std::string(files::kPlayers);
+  WriteFileAtomically(path, today + "\r\n", std::string(files::kPlayers));
+  // Nobody looked at the board last month: there is none to archive, and the visit goes on.
+  if (FindFile(door.dir, files::kBoard)) CopyTextFile(door, files::kBoard, files::kLastMonthBoard);
+  s.PlayerFileDate = today;
+  players = PlayerTable{};
+}
+
+void LoadPlayers(Door& door, PlayerTable& players) {
+  TakeFile(door, players, ReadPlayers(door, false));
+}
+
+void ApplyNewDay(Door& door, PlayerTable& players) {
+  SessionState& s = door.s;
+  if (s.LastPlayDate == door.io.clock.DateText()) return;
+  if (s.Cash < kStartingMoney) s.Cash = kStartingMoney;
+  s.SpinsToday = 0;
+  if (const int slot = CallersSlot(s); slot > 0) players.Slot(slot).SpinsToday = 0;
+}
+
+void RankPlayers(Door& door, PlayerTable& players) {
+  const SessionState& s = door.s;
+  const std::string name = SanitiseName(s.UserName);
+  // Only a slot that holds the caller's own record gets the caller's values.
+  if (const int slot = CallersSlot(s);
+      slot > 0 && !name.empty() && SanitiseName(players.Slot(slot).Name) == name) {
+    PlayerRecord& record = players.Slot(slot);
+    record.Name = name;
+    record.Alias = SanitiseName(s.Alias);
+    record.SpinsTotal = s.SpinsTotal;
+    record.SpinsToday = s.SpinsToday;
+    // Held at the largest sum the record can store instead of wrapping round to a debt.
+    const std::int64_t total = std::int64_t{s.BankBalance} + s.Cash;
+    record.Money = static_cast<std::int32_t>(
+        std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+    record.SoundMode = SanitiseName(s.SoundMode);
+  }
+  SortRankOrder(players);
+}
+
+void SavePlayers(Door& door, PlayerTable& players) {
+  SessionState& s = door.s;
+  if (!s.PlayerLoaded) return;
+  s.CurrentFile = std::string(files::kPlayers);
+  const RecordLock lock = LockPlayerFile(door);
+  TakeFile(door, players, ReadPlayers(door, true));
+  RankPlayers(door, players);
+  const std::string today = door.io.clock.DateText();
+  for (PlayerRecord& record : players.Slots) {
+    if (!record.Empty() && record.LastDate != today) record.SpinsToday = 0;
+  }
+  if (s.PlayerFileDate.empty()) s.PlayerFileDate = today;
+  s.CurrentFile = std::string(files::kPlayers);
+  WriteFileAtomically(GamePath(door, files::kPlayers), PlayerFileText(s.PlayerFileDate, players),
+                      s.CurrentFile);
+}
+
+}  // namespace corvreel

@@ -1,0 +1,45 @@
+// The player file at work: made sure of and backed up at start-up, rolled over when a month
+// begins, loaded, ranked, and saved at the end of a visit. Every change to a file is atomic and
+// happens under the player file's lock, so nodes playing at once never lose a record.
+#pragma once
+
+#include <string_view>
+
+#include "records/player_table.h"
+#include "terminal/door.h"
+
+namespace corvreel {
+
+// Copies a text file of the game directory line by line, every line ended by CR LF; the copy
+// replaces the destination whole. A missing source ends the program with a note to the sysop.
+void CopyTextFile(Door& door, std::string_view source, std::string_view destination);
+
+// Start-up: creates an empty Player.$$$ when there is none (telling the sysop), then backs it up
+// to Player.$BU.
+void EnsurePlayerFile(Door& door);
+
+// Start-up: the month test. Sets Bet 0, Cash 1000, IsNewPlayer 1 and PlayerFileDate. When the
+// player file was started in another month, archives it as player.LMO and the scoreboard as
+// BLTG.LMO, and starts a fresh file dated today. Runs under the lock, so it happens once even
+// when several nodes start together.
+void MonthlyRollover(Door& door, PlayerTable& players);
+
+// Reads Player.$$$ into the table and finds the caller by name. The first call fills the
+// caller's state fields from the record (or makes the caller new, with the slot after the last
+// record). Later calls refresh the table for the scoreboard and the save: every other record as
+// the file holds it now, the caller's own record as this visit has it.
+void LoadPlayers(Door& door, PlayerTable& players);
+
+// Start-up, right after the first load: on a new day the money is raised to 1000 if below, and
+// the spins of today start from 0.
+void ApplyNewDay(Door& door, PlayerTable& players);
+
+// Copies the visit's values into the caller's slot and rebuilds RankOrder.
+void RankPlayers(Door& door, PlayerTable& players);
+
+// Stores the caller's record. Under the lock: re-reads the file, updates or adds only the
+// caller's record, ranks, and replaces the file whole. Nothing is stored when the player file
+// was never loaded in this visit.
+void SavePlayers(Door& door, PlayerTable& players);
+
+}  // namespace corvreel

@@ -1,0 +1,522 @@
+#include "records/players.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "platform/failure.h"
+#include "platform/record_lock.h"
+#include "records/player_file.h"
+#include "records_fixture.h"
+
+namespace corvreel {
+namespace {
+
+using testing::FreshDir;
+using testing::kToday;
+using testing::Node;
+using testing::ReadFile;
+using testing::RecordsTest;
+using testing::WriteFile;
+
+constexpr const char* kThreePlayers =
+    "12-01-1994\r\n"
+    "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
+    "JANE DOE,LUCKY JANE, 300, 212, 15,12-09-1994,B\r\n"
+    "BO,BO, 700, 5, 5,12-10-1994,N\r\n";
+
+// What the new player's set-up does: the caller's row gets the name, 1000 and today's date.
+void Join(Door& door, PlayerTable& players, const std::string& alias) {
+  PlayerRecord& row = players.Slot(static_cast<int>(door.s.PlayerIndex));
+  row.Name = door.s.UserName;
+  row.Alias = alias;
+  row.Money = 1000;
+  row.LastDate = std::string(kToday);
+  door.s.Alias = alias;
+}
+
+int FailureCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
+TEST_F(RecordsTest, MissingPlayerFileIsCreatedAndBackedUp) {
+  EnsurePlayerFile(door);
+  EXPECT_EQ(Console(), "Cannot find a Player.$$$ File. Creating one..\r\n");
+  EXPECT_EQ(PlayersFile(), "");
+  EXPECT_EQ(ReadFile(dir / "Player.$BU"), "");
+}
+
+TEST_F(RecordsTest, BackupEndsEveryLineWithCrLfAndIsFoundWhateverItsCase) {
+  WriteFile(dir / "player.$$$", "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y");
+  WriteFile(dir / "PLAYER.$BU", "OLD\r\n");
+  EnsurePlayerFile(door);
+  EXPECT_EQ(Console(), "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Player.$$$"));
+  EXPECT_EQ(ReadFile(dir / "PLAYER.$BU"), "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n");
+}
+
+struct RolloverCase {
+  const char* name;
+  std::optional<std::string> players;  // the player file before, if any
+  bool board;                          // whether BLTG. exists
+  const char* today;
+  bool rolls;
+};
+
+class RolloverTest : public RecordsTest, public ::testing::WithParamInterface<RolloverCase> {};
+
+TEST_P(RolloverTest, ArchivesTheOldMonthOnlyWhenTheMonthChanged) {
+  const RolloverCase& c = GetParam();
+  machine.clock.SetDate(c.today);
+  if (c.players) WritePlayers(*c.players);
+  if (c.board) WriteFile(dir / "BLTG.", "\x1b[2JNOVEMBER BOARD\r\n");
+  state.Cash = 55;
+  state.Bet = 10;
+  EnsurePlayerFile(door);
+  MonthlyRollover(door, players);
+  EXPECT_EQ(state.Cash, 1000);
+  EXPECT_EQ(state.Bet, 0);
+  EXPECT_EQ(state.IsNewPlayer, 1);
+  if (c.rolls) {
+    EXPECT_EQ(state.PlayerFileDate, c.today);
+    EXPECT_EQ(PlayersFile(), std::string(c.today) + "\r\n");
+    EXPECT_EQ(ReadFile(dir / "player.LMO"), *c.players);
+    EXPECT_EQ(std::filesystem::exists(dir / "BLTG.LMO"), c.board);
+    if (c.board) {
+      EXPECT_EQ(ReadFile(dir / "BLTG.LMO"), "\x1b[2JNOVEMBER BOARD\r\n");
+    }
+  } else {
+    EXPECT_EQ(PlayersFile(), c.players.value_or(""));
+    EXPECT_FALSE(std::filesystem::exists(dir / "player.LMO"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "BLTG.LMO"));
+    EXPECT_EQ(state.PlayerFileDate, c.players ? ReadFileDate(*c.players).value() : c.today);
+  }
+  LoadPlayers(door, players);
+  if (c.rolls) {
+    EXPECT_EQ(state.IsNewPlayer, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Months, RolloverTest,
+    ::testing::Values(
+        RolloverCase{"FirstRunEver", std::nullopt, false, "12-10-1994", false},
+        RolloverCase{"NewMonth",
+                     "11-28-1994\r\nJANE DOE,LUCKY JANE, 25300, 212, 15,11-30-1994,Y\r\n", true,
+                     "12-01-1994", true},
+        RolloverCase{"SameMonthAYearLater", "12-03-1993\r\nAL,ACE, 9, 1, 0,12-08-1993,Y\r\n", true,
+                     "12-20-1994", false},
+        RolloverCase{"FirstLineIsARecord", "JANE DOE,LUCKY JANE, 25300, 212, 15,12-09-1994,Y\r\n",
+                     true, "12-10-1994", true},
+        RolloverCase{"NoBoardLastMonthGoesOn", "11-28-1994\r\nAL,ACE, 9, 1, 0,11-28-1994,Y\r\n",
+                     false, "12-01-1994", true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(RecordsTest, FirstRunEverSavesTodayAsTheFileDate) {
+  EnsurePlayerFile(door);
+  MonthlyRollover(door, players);
+  LoadPlayers(door, players);
+  Join(door, players, "JANE");
+  SavePlayers(door, players);
+  EXPECT_EQ(PlayersFile(), "12-10-1994\r\nJANE DOE,JANE, 1000, 0, 0,12-10-1994,\r\n");
+}
+
+TEST_F(RecordsTest, ReturningCallerGetsTheRecordsValues) {
+  WritePlayers(kThreePlayers);
+  state.IsNewPlayer = 1;
+  LoadPlayers(door, players);
+  EXPECT_EQ(state.PlayerIndex, 2);
+  EXPECT_EQ(state.IsNewPlayer, 0);
+  EXPECT_EQ(state.Alias, "LUCKY JANE");
+  EXPECT_EQ(state.Cash, 300);
+  EXPECT_EQ(state.SpinsTotal, 212);
+  EXPECT_EQ(state.SpinsToday, 15);
+  EXPECT_EQ(state.LastPlayDate, "12-09-1994");
+  EXPECT_EQ(state.SoundMode, "B");
+  EXPECT_EQ(state.PlayerFileDate, "12-01-1994");
+  EXPECT_TRUE(state.PlayerLoaded);
+}
+
+TEST_F(RecordsTest, NewCallerGetsTheSlotAfterTheLastRecord) {
+  WritePlayers(kThreePlayers);
+  state.UserName = "NEW PLAYER";
+  state.IsNewPlayer = 1;
+  LoadPlayers(door, players);
+  EXPECT_EQ(state.PlayerIndex, 4);
+  EXPECT_EQ(state.IsNewPlayer, 1);
+  EXPECT_EQ(state.Cash, 1000);
+  // Saved at its rank, not last: 1000 is between ACE's 9000 and BO's 700.
+  Join(door, players, "NEWBIE");
+  state.SpinsTotal = 2;
+  state.SpinsToday = 2;
+  SavePlayers(door, players);
+  EXPECT_EQ(PlayersFile(),
+            "12-01-1994\r\n"
+            "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
+            "NEW PLAYER,NEWBIE, 1000, 2, 2,12-10-1994,\r\n"
+            "BO,BO, 700, 5, 5,12-10-1994,N\r\n"
+            "JANE DOE,LUCKY JANE, 300, 212, 0,12-09-1994,B\r\n");
+}
+
+TEST_F(RecordsTest, NewDayRaisesMoneyBelow1000AndClearsTodaysSpins) {
+  struct {
+    const char* last_date;
+    std::int32_t money;
+    std::int32_t cash_after;
+    float spins_today_after;
+  } cases[] = {
+      {"12-09-1994", 300, 1000, 0},
+      {"12-09-1994", 5000, 5000, 0},
+      {"12-10-1994", 300, 300, 15},
+  };
+  for (const auto& c : cases) {
+    WritePlayers("12-01-1994\r\nJANE DOE,LUCKY JANE, " + std::to_string(c.money) + ", 212, 15," +
+                 c.last_date + ",Y\r\n");
+    state.PlayerLoaded = false;
+    LoadPlayers(door, players);
+    ApplyNewDay(door, players);
+    EXPECT_EQ(state.Cash, c.cash_after) << c.last_date << c.money;
+    EXPECT_EQ(state.SpinsToday, c.spins_today_after);
+    EXPECT_EQ(players.Slot(1).SpinsToday, c.spins_today_after);
+  }
+}
+
+TEST_F(RecordsTest, SaveStoresTheVisitAndKeepsTheFileDate) {
+  WritePlayers(kThreePlayers);
+  LoadPlayers(door, players);
+  ApplyNewDay(door, players);
+  state.Cash = 2500;
+  state.BankBalance = 3900;
+  state.SpinsTotal = 230;
+  state.SpinsToday = 18;
+  state.SoundMode = "Y";
+  players.Slot(2).LastDate = std::string(kToday);
+  SavePlayers(door, players);
+  // AL last played on the 8th: his spins of today are stored as 0.
+  EXPECT_EQ(PlayersFile(),
+            "12-01-1994\r\n"
+            "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
+            "JANE DOE,LUCKY JANE, 6400, 230, 18,12-10-1994,Y\r\n"
+            "BO,BO, 700, 5, 5,12-10-1994,N\r\n");
+  EXPECT_EQ(state.CurrentFile, "Player.$$$");
+}
+
+TEST_F(RecordsTest, NothingIsSavedBeforeThePlayerFileWasLoaded) {
+  WritePlayers(kThreePlayers);
+  state.Cash = 1;
+  SavePlayers(door, players);
+  EXPECT_EQ(PlayersFile(), kThreePlayers);
+}
+
+TEST_F(RecordsTest, CallerWithAnUnsafeNameKeepsTheRecordFromVisitToVisit) {
+  WritePlayers("12-01-1994\r\n");
+  state.UserName = "DOE, \"JJ\"\x1b[2J";
+  LoadPlayers(door, players);
+  Join(door, players, "JJ");
+  state.Cash = 4321;
+  SavePlayers(door, players);
+  EXPECT_EQ(PlayersFile(), "12-01-1994\r\nDOE   JJ  [2J,JJ, 4321, 0, 0,12-10-1994,\r\n");
+
+  Node next_visit(dir, "DOE, \"JJ\"\x1b[2J");
+  next_visit.state.IsNewPlayer = 1;
+  LoadPlayers(next_visit.door, next_visit.players);
+  EXPECT_EQ(next_visit.state.IsNewPlayer, 0);
+  EXPECT_EQ(next_visit.state.Cash, 4321);
+}
+
+TEST_F(RecordsTest, InterleavedVisitsBothEndUpInTheFile) {
+  WritePlayers(kThreePlayers);
+  Node a(dir, "ANN");
+  Node b(dir, "BEN");
+  LoadPlayers(a.door, a.players);
+  LoadPlayers(b.door, b.players);
+  EXPECT_EQ(a.state.PlayerIndex, 4);
+  EXPECT_EQ(b.state.PlayerIndex, 4);
+  Join(a.door, a.players, "ANNIE");
+  Join(b.door, b.players, "BENNY");
+  b.state.Cash = 2000;
+  a.state.Cash = 3000;
+  SavePlayers(b.door, b.players);
+  SavePlayers(a.door, a.players);
+  EXPECT_EQ(PlayersFile(),
+            "12-01-1994\r\n"
+            "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
+            "ANN,ANNIE, 3000, 0, 0,12-10-1994,\r\n"
+            "BEN,BENNY, 2000, 0, 0,12-10-1994,\r\n"
+            "BO,BO, 700, 5, 5,12-10-1994,N\r\n"
+            "JANE DOE,LUCKY JANE, 300, 212, 0,12-09-1994,B\r\n");
+  EXPECT_EQ(a.state.PlayerIndex, 5);
+  EXPECT_EQ(a.players.Slot(5).Name, "ANN");
+  EXPECT_EQ(a.players.Slot(a.players.Find("BEN")).Money, 2000);
+}
+
+TEST_F(RecordsTest, ReloadNeverBringsStaleRecordsBack) {
+  WritePlayers(kThreePlayers);
+  LoadPlayers(door, players);
+  // Another node rolls the month over: the three old records are gone from the file.
+  WritePlayers("12-10-1994\r\nBO,BO, 800, 6, 6,12-10-1994,N\r\n");
+  LoadPlayers(door, players);
+  EXPECT_EQ(players.Count(), 2);
+  EXPECT_EQ(players.Slot(1).Name, "BO");
+  EXPECT_EQ(players.Slot(1).Money, 800);
+  EXPECT_EQ(players.Slot(2).Name, "JANE DOE");
+  EXPECT_EQ(state.PlayerIndex, 2);
+  EXPECT_EQ(state.PlayerFileDate, "12-10-1994");
+}
+
+std::string HundredPlayers() {
+  std::string bytes = "12-01-1994\r\n";
+  for (int i = 1; i <= 100; ++i) {
+    bytes += "P" + std::to_string(i) + ",A, " + std::to_string(100 + i) + ", 1, 0,12-09-1994,Y\r\n";
+  }
+  return bytes;
+}
+
+TEST_F(RecordsTest, NoRoomForA101stPlayerIsTheRangeFailureAndDamagesNothing) {
+  WritePlayers(HundredPlayers());
+  state.UserName = "LATECOMER";
+  EXPECT_EQ(FailureCodeOf([&] { LoadPlayers(door, players); }), code::kOutOfRange);
+  EXPECT_EQ(PlayersFile(), HundredPlayers());
+
+  // A returning player still plays and saves with 100 in the file.
+  Node p7(dir, "P7");
+  LoadPlayers(p7.door, p7.players);
+  p7.state.Cash = 5;
+  SavePlayers(p7.door, p7.players);
+  EXPECT_EQ(ParsePlayerFile(PlayersFile()).table.Count(), 100);
+}
+
+TEST_F(RecordsTest, FileFilledByAnotherNodeDuringTheVisitIsTheRangeFailureOnSave) {
+  std::string ninety_nine = HundredPlayers();
+  ninety_nine.erase(ninety_nine.rfind("P100,"));
+  WritePlayers(ninety_nine);
+  state.UserName = "LATECOMER";
+  LoadPlayers(door, players);
+  Join(door, players, "LATE");
+  WritePlayers(HundredPlayers());
+  EXPECT_EQ(FailureCodeOf([&] { SavePlayers(door, players); }), code::kOutOfRange);
+  EXPECT_EQ(PlayersFile(), HundredPlayers());
+}
+
+TEST_F(RecordsTest, LockHeldByAnotherNodeIsWaitedForUpToItsBound) {
+  WritePlayers(kThreePlayers);
+  LoadPlayers(door, players);
+  const std::function<void()> operations[] = {
+      [&] { SavePlayers(door, players); },
+      [&] { MonthlyRollover(door, players); },
+      [&] { EnsurePlayerFile(door); },
+  };
+  auto other_node = RecordLock::TryExclusive(dir / "Player.LCK", "Player.LCK");
+  ASSERT_TRUE(other_node);
+  for (const auto& operation : operations) {
+    const double start = machine.clock.Monotonic();
+    EXPECT_EQ(FailureCodeOf(operation), code::kPermissionDenied);
+    EXPECT_DOUBLE_EQ(machine.clock.Monotonic() - start, 30.0);
+    EXPECT_EQ(state.CurrentFile, "Player.$$$");
+  }
+  EXPECT_EQ(PlayersFile(), kThreePlayers);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Player.$BU"));
+}
+
+// Lets the other node go after a few seconds of waiting.
+class ReleasingWaiter : public Waiter {
+ public:
+  ReleasingWaiter(Clock& clock, std::optional<RecordLock>& held, int release_after)
+      : clock_(clock), held_(held), release_after_(release_after) {}
+  void WaitForInput(double deadline, Watch) override {
+    if (++waits_ == release_after_) held_.reset();
+    clock_.SleepUntil(deadline);
+  }
+
+ private:
+  Clock& clock_;
+  std::optional<RecordLock>& held_;
+  int release_after_;
+  int waits_ = 0;
+};
+
+TEST_F(RecordsTest, SaveGoesOnOnceTheOtherNodeLetsGo) {
+  WritePlayers(kThreePlayers);
+  std::optional<RecordLock> other_node = RecordLock::TryExclusive(dir / "Player.LCK", "lock");
+  ReleasingWaiter waiter(machine.clock, other_node, 3);
+  Door waiting_door(
+      state,
+      Platform{machine.clock, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
+      dir);
+  LoadPlayers(waiting_door, players);
+  state.Cash = 777;
+  const double start = machine.clock.Monotonic();
+  SavePlayers(waiting_door, players);
+  EXPECT_DOUBLE_EQ(machine.clock.Monotonic() - start, 3.0);
+  EXPECT_NE(PlayersFile().find("JANE DOE,LUCKY JANE, 777,"), std::string::npos);
+}
+
+// Runs `child` in a forked process and returns its process id; its result is the exit status.
+pid_t Fork(const std::function<int()>& child) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int status = 100;
+    try {
+      status = child();
+    } catch (const Failure& failure) {
+      status = failure.code;
+    } catch (...) {
+      status = 101;
+    }
+    _exit(status);
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::vector<std::string> HiddenFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().front() == '.') names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+TEST_F(RecordsTest, FullDiskLeavesTheOldFileWhole) {
+  WritePlayers(kThreePlayers);
+  const pid_t pid = Fork([&] {
+    // The file-size limit makes every write past 100 bytes fail as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    LoadPlayers(door, players);
+    state.Cash = 1;
+    SavePlayers(door, players);
+    return 0;
+  });
+  EXPECT_EQ(ExitStatus(pid), code::kDiskFull);
+  EXPECT_EQ(PlayersFile(), kThreePlayers);
+  EXPECT_TRUE(HiddenFiles(dir).empty());
+}
+
+TEST_F(RecordsTest, KillDuringSavesLeavesAWholeFile) {
+  std::string sixty = "12-01-1994\r\n";
+  for (int i = 1; i <= 60; ++i) sixty += "P" + std::to_string(i) + ",A, 50, 1, 0,12-09-1994,Y\r\n";
+  WritePlayers(sixty);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t pid = Fork([&] {
+    close(pipe_ends[0]);
+    LoadPlayers(door, players);
+    Join(door, players, "DOOMED");
+    for (;;) {
+      state.SpinsTotal += 1;
+      state.Cash += 1;
+      SavePlayers(door, players);
+      if (write(pipe_ends[1], "s", 1) != 1) return 1;
+    }
+  });
+  close(pipe_ends[1]);
+  for (int saves = 0; saves < 5;) {
+    char done;
+    ASSERT_EQ(read(pipe_ends[0], &done, 1), 1);
+    ++saves;
+  }
+  // Somewhere in the next save, or the one after.
+  std::this_thread::sleep_for(std::chrono::microseconds(std::random_device()() % 3000));
+  kill(pid, SIGKILL);
+  EXPECT_EQ(ExitStatus(pid), -SIGKILL);
+  close(pipe_ends[0]);
+
+  const PlayerFile file = ParsePlayerFile(PlayersFile());
+  ASSERT_EQ(file.table.Count(), 61);
+  const PlayerRecord& doomed = file.table.Slot(file.table.Find("JANE DOE"));
+  EXPECT_GE(doomed.SpinsTotal, 5);
+  EXPECT_EQ(doomed.Money, 1000 + doomed.SpinsTotal);  // both from one and the same save
+}
+
+// Real time, ten times faster: a one-second wait for the lock takes a tenth of a second.
+class FastClock : public Clock {
+ public:
+  double Monotonic() override {
+    return 10.0 * std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  }
+  double TimeOfDay() override { return 36000.0; }
+  std::string DateText() override { return std::string(kToday); }
+  std::string TimeText() override { return "10:00:00"; }
+  void SleepUntil(double monotonic) override {
+    const double left = (monotonic - Monotonic()) / 10.0;
+    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+  }
+};
+
+class SleepingWaiter : public Waiter {
+ public:
+  explicit SleepingWaiter(Clock& clock) : clock_(clock) {}
+  void WaitForInput(double deadline, Watch) override { clock_.SleepUntil(deadline); }
+
+ private:
+  Clock& clock_;
+};
+
+TEST_F(RecordsTest, NodesSavingAtOnceLoseNoRecord) {
+  constexpr int kNodes = 4;
+  constexpr int kSaves = 12;
+  WritePlayers(kThreePlayers);
+  std::vector<pid_t> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    nodes.push_back(Fork([&, n] {
+      FastClock clock;
+      SleepingWaiter waiter(clock);
+      fake::FakeMachine machine_of_node;
+      SessionState node_state;
+      node_state.UserName = "NODE " + std::to_string(n);
+      node_state.CommPort = "LOCAL";
+      Door node(node_state,
+                Platform{clock, waiter, machine_of_node.keyboard, machine_of_node.console,
+                         machine_of_node.speaker, nullptr},
+                dir);
+      PlayerTable table;
+      LoadPlayers(node, table);
+      Join(node, table, "N" + std::to_string(n));
+      for (int save = 1; save <= kSaves; ++save) {
+        node_state.SpinsTotal = static_cast<float>(save);
+        node_state.Cash = 1000 + 10 * save;
+        SavePlayers(node, table);
+        const PlayerFile file = ParsePlayerFile(ReadFile(dir / "Player.$$$"));
+        const int own = file.table.Find(node_state.UserName);
+        if (own == 0 || file.table.Slot(own).SpinsTotal != static_cast<float>(save)) return 2;
+      }
+      return 0;
+    }));
+  }
+  for (pid_t pid : nodes) EXPECT_EQ(ExitStatus(pid), 0);
+
+  const PlayerFile file = ParsePlayerFile(PlayersFile());
+  EXPECT_EQ(file.table.Count(), 3 + kNodes);
+  for (int n = 0; n < kNodes; ++n) {
+    const int slot = file.table.Find("NODE " + std::to_string(n));
+    ASSERT_GT(slot, 0) << n;
+    EXPECT_EQ(file.table.Slot(slot).SpinsTotal, kSaves);
+    EXPECT_EQ(file.table.Slot(slot).Money, 1000 + 10 * kSaves);
+  }
+  EXPECT_EQ(file.table.Slot(file.table.Find("AL")).Money, 9000);
+  EXPECT_TRUE(HiddenFiles(dir).empty());
+}
+
+}  // namespace
+}  // namespace corvreel
