@@ -6,11 +6,16 @@
 
 namespace corvreel {
 
+// Builds the texts drawn by the end of a visit and the scoreboard, once at start-up: the
+// goodbye box (GoodbyeScreen) and the scoreboard's frame picture (ScoreboardFrame).
+void PrepareRecordTexts(SessionState& s);
+
 // Shows this month's top ten on both screens, writes BLTG. and BLT., and offers last month's
 // board. Leaves the caller's last key in ExitReason.
 void ShowScoreboard(Door& door, PlayerTable& players);
 
-// Saves the caller's results, says goodbye and ends the program; never returns.
+// Saves the caller's results, says goodbye and ends the program; never returns. Entered with
+// ExitReason "Q" (the caller quit, or the visit time is used up) or "K" (idle too long).
 [[noreturn]] void EndSession(Door& door, PlayerTable& players);
 
 }  // namespace corvreel
