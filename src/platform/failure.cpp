@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace corvreel {
 
@@ -20,7 +21,10 @@ int FailureCodeFromErrno(int error_number) {
     case EROFS: return code::kPermissionDenied;
     case ENOTDIR: return code::kPathNotFound;
     case ENAMETOOLONG:
+    case EISDIR:
+    case ELOOP:
     case EINVAL: return code::kBadFileNameOnly;
+    case ENOMEM: return code::kOutOfMemory;
     case EBADF: return code::kBadFileName;
     case ENXIO:
     case ENODEV: return code::kDiskNotReady;
@@ -29,9 +33,20 @@ int FailureCodeFromErrno(int error_number) {
   }
 }
 
-void ThrowErrno(int error_number, const std::string& device) {
+void ThrowErrno(int error_number, const std::string& device, std::source_location where) {
   throw Failure(FailureCodeFromErrno(error_number), device,
-                device + ": " + std::strerror(error_number));
+                device + ": " + std::strerror(error_number), where);
+}
+
+void ThrowFileErrno(int error_number, const std::filesystem::path& path, const std::string& device,
+                    std::source_location where) {
+  std::error_code ignored;
+  const std::filesystem::path folder = path.parent_path();
+  const bool folder_missing = !folder.empty() && !std::filesystem::is_directory(folder, ignored);
+  if (error_number == ENOENT && folder_missing) {
+    throw Failure(code::kPathNotFound, device, device + ": no such directory", where);
+  }
+  ThrowErrno(error_number, device, where);
 }
 
 }  // namespace corvreel

@@ -2,12 +2,15 @@
 // name of the device or file that failed.
 #pragma once
 
+#include <filesystem>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 
 namespace corvreel {
 
 namespace code {
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kOutOfRange = 9;
 inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kBadFileName = 52;
@@ -24,16 +27,29 @@ inline constexpr int kBadPort = 98;
 
 class Failure : public std::runtime_error {
  public:
-  Failure(int failure_code, std::string failing_device, const std::string& what)
-      : std::runtime_error(what), code(failure_code), device(std::move(failing_device)) {}
+  Failure(int failure_code, std::string failing_device, const std::string& what,
+          std::source_location raised_at = std::source_location::current())
+      : std::runtime_error(what),
+        code(failure_code),
+        device(std::move(failing_device)),
+        where(raised_at) {}
   int code;
   std::string device;
+  std::source_location where;  // the place in the program that raised it, for the error log
+  bool caller_gone = false;    // the caller's line is gone for good: writing again cannot help
 };
 
 // The game's code for an errno value from a file or device operation.
 int FailureCodeFromErrno(int error_number);
 
 // Throws the Failure for errno, naming the device or file.
-[[noreturn]] void ThrowErrno(int error_number, const std::string& device);
+[[noreturn]] void ThrowErrno(int error_number, const std::string& device,
+                             std::source_location where = std::source_location::current());
+
+// Throws the Failure for errno from opening or creating `path`: a file whose directory does not
+// exist is a missing path (76), not a missing file (53).
+[[noreturn]] void ThrowFileErrno(int error_number, const std::filesystem::path& path,
+                                 const std::string& device,
+                                 std::source_location where = std::source_location::current());
 
 }  // namespace corvreel

@@ -41,7 +41,7 @@ std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
 
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, device);
+  if (fd < 0) ThrowFileErrno(errno, path, device);
   std::string content;
   char block[8192];
   for (;;) {

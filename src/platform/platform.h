@@ -53,6 +53,9 @@ class Link {
   virtual std::string Read(std::size_t n) = 0;
   // True while the caller is connected.
   virtual bool Carrier() = 0;
+  // The modem status byte as the PC's UART shows it (bit 7 carrier detect, bit 5 data set ready,
+  // bit 4 clear to send). A line without modem lines shows all three while it is connected.
+  virtual int ModemStatus() { return Carrier() ? 0xB0 : 0x30; }
   // Closes the line and leaves the caller connected, for the BBS to take back.
   virtual void Close() = 0;
 };

@@ -45,6 +45,7 @@ class LinuxKeyboard : public Keyboard {
   std::string ReadKeys() override;
   std::string ReadLine() override;
   int fd() const { return fd_; }
+  void set_fd(int fd) { fd_ = fd; }  // -1: no keyboard (the caller is on standard I/O)
 
  private:
   int fd_;
@@ -61,6 +62,7 @@ class LinuxConsole : public Console {
  public:
   LinuxConsole(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
   void Write(std::string_view cp437) override;
+  void set_fd(int fd) { fd_ = fd; }  // -1: the sysop's screen goes nowhere
 
  private:
   int fd_;
@@ -93,7 +95,8 @@ class StdioLink : public Link {
   bool carrier_ = true;
 };
 
-// Blocks in poll() on the key sources and on the signal pipe.
+// Blocks in poll() on the key sources and on the signal pipe. A hang-up signal ends every wait
+// with the caller's line gone.
 class LinuxWaiter : public Waiter {
  public:
   LinuxWaiter(Clock& clock, int keyboard_fd, int link_fd)

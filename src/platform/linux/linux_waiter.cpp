@@ -3,11 +3,25 @@
 
 #include <cmath>
 
+#include "platform/failure.h"
 #include "platform/linux/linux_platform.h"
 
 namespace corvreel::linux_platform {
 
+namespace {
+
+// Ends the wait: the BBS has hung up, so the caller's line is gone for good.
+[[noreturn]] void HungUp() {
+  Failure gone(code::kDeviceTimeout, "HANGUP", "the BBS hung up");
+  gone.caller_gone = true;
+  throw gone;
+}
+
+}  // namespace
+
 void LinuxWaiter::WaitForInput(double deadline, Watch watch) {
+  // The signal pipe stays readable once a hang-up arrived, so no wait may go on after it.
+  if (HangupReceived()) HungUp();
   pollfd fds[3];
   nfds_t count = 0;
   if (SignalFd() >= 0) fds[count++] = {SignalFd(), POLLIN, 0};
@@ -17,7 +31,7 @@ void LinuxWaiter::WaitForInput(double deadline, Watch watch) {
   if (left <= 0) return;
   const int milliseconds = static_cast<int>(std::ceil(left * 1000.0));
   poll(fds, count, milliseconds);
-  // A hang-up shows at the next read or write of the caller's line; nothing to do here.
+  if (HangupReceived()) HungUp();
 }
 
 }  // namespace corvreel::linux_platform

@@ -8,20 +8,39 @@
 #include "platform/linux/linux_platform.h"
 
 namespace corvreel::linux_platform {
+namespace {
+
+// How long a write waits for a caller's line that takes nothing, as a modem's clear-to-send wait.
+constexpr int kWriteWaitMilliseconds = 7000;
+
+}  // namespace
 
 StdioLink::StdioLink(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
 
 void StdioLink::LostCarrier(const char* why) {
+  // Over standard I/O nothing comes back once the BBS has closed the line: the loss is final,
+  // and the error trap ends the visit at once instead of retrying.
   carrier_ = false;
-  throw Failure(code::kDeviceIo, "STDIO", why);
+  Failure gone(code::kDeviceTimeout, "STDIO", why);
+  gone.caller_gone = true;
+  throw gone;
 }
 
 void StdioLink::Write(std::string_view bytes) {
-  if (HangupReceived()) LostCarrier("the BBS hung up");
+  if (!Carrier()) LostCarrier("the BBS hung up");
   while (!bytes.empty()) {
     const ssize_t done = write(out_fd_, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) {
       if (HangupReceived()) LostCarrier("the BBS hung up");
+      continue;
+    }
+    if (done < 0 && errno == EAGAIN) {
+      pollfd ready{out_fd_, POLLOUT, 0};
+      const int woke = poll(&ready, 1, kWriteWaitMilliseconds);
+      if (woke == 0) throw Failure(code::kDeviceTimeout, "STDIO", "the caller's output is stuck");
+      if (woke > 0 && (ready.revents & (POLLERR | POLLHUP))) {
+        LostCarrier("the caller's output is gone");
+      }
       continue;
     }
     if (done <= 0) LostCarrier("the caller's output is gone");
@@ -30,11 +49,12 @@ void StdioLink::Write(std::string_view bytes) {
 }
 
 std::size_t StdioLink::Waiting() {
-  if (HangupReceived()) LostCarrier("the BBS hung up");
+  if (!Carrier()) LostCarrier("the BBS hung up");
   pollfd ready{in_fd_, POLLIN, 0};
   if (poll(&ready, 1, 0) <= 0) return 0;
   int count = 0;
   if (ioctl(in_fd_, FIONREAD, &count) != 0 || count <= 0) {
+    // Readable with nothing to read: the end of the caller's input.
     if (ready.revents & (POLLIN | POLLHUP | POLLERR)) LostCarrier("the caller's input ended");
     return 0;
   }
@@ -52,7 +72,9 @@ std::string StdioLink::Read(std::size_t n) {
   return bytes;
 }
 
-bool StdioLink::Carrier() { return carrier_ && !HangupReceived(); }
+bool StdioLink::Carrier() {
+  return carrier_ && !HangupReceived();
+}
 
 void StdioLink::Close() {}
 
