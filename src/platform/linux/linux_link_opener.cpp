@@ -1,0 +1,91 @@
+#include "platform/linux/linux_link_opener.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/failure.h"
+#include "platform/linux/serial_link.h"
+
+namespace corvreel::linux_platform {
+namespace {
+
+constexpr std::string_view kPorts[] = {"COM1:", "COM2:", "COM3:", "COM4:"};
+
+// A terminal still in its default cooked mode (echo, line buffering or output translation).
+bool IsCookedTerminal(int fd) {
+  termios mode{};
+  if (!isatty(fd) || tcgetattr(fd, &mode) != 0) return false;
+  return (mode.c_lflag & (ICANON | ECHO)) != 0 || (mode.c_oflag & OPOST) != 0;
+}
+
+}  // namespace
+
+std::string PortDevice(std::string_view port) {
+  for (std::size_t number = 0; number < std::size(kPorts); ++number) {
+    if (port != kPorts[number]) continue;
+    const std::string variable = "CORVREEL_COM" + std::to_string(number + 1);
+    if (const char* device = std::getenv(variable.c_str()); device != nullptr && *device) {
+      return device;
+    }
+    return "/dev/ttyS" + std::to_string(number);
+  }
+  return {};
+}
+
+LinuxLinkOpener::LinuxLinkOpener(Clock& clock, LinuxWaiter& waiter, LinuxKeyboard& keyboard,
+                                 LinuxConsole& console, int in_fd, int out_fd)
+    : clock_(clock),
+      waiter_(waiter),
+      keyboard_(keyboard),
+      console_(console),
+      in_fd_(in_fd),
+      out_fd_(out_fd) {}
+
+LinuxLinkOpener::~LinuxLinkOpener() {
+  link_.reset();
+  if (console_moved_) console_.set_fd(-1);
+  if (console_fd_ >= 0) close(console_fd_);
+}
+
+Link& LinuxLinkOpener::Open(const LinkRequest& request, std::vector<std::string>& notes) {
+  const std::string device = PortDevice(request.port);
+  if (device.empty()) {
+    throw Failure(code::kBadFileNameOnly, request.port,
+                  request.port + " is not a port this door knows (COM1: to COM4:)");
+  }
+  if (device == kStdioDevice) return OpenStdio();
+
+  auto serial = std::make_unique<SerialLink>(device, request.speed, clock_, notes);
+  if (auto refused = serial->ApplyPortSettings(request.base_address, request.irq)) {
+    notes.push_back("NON-STANDARD Port settings not applied: " + *refused + ".");
+  }
+  waiter_.set_link_fd(serial->fd());
+  link_ = std::move(serial);
+  return *link_;
+}
+
+Link& LinuxLinkOpener::OpenStdio() {
+  // Standard output belongs to the caller now: the sysop's screen moves away, and standard
+  // input is the caller's keyboard, not the sysop's.
+  console_moved_ = true;
+  const char* console_name = std::getenv("CORVREEL_CONSOLE");
+  if (console_name != nullptr && *console_name) {
+    console_fd_ = open(console_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+  }
+  console_.set_fd(console_fd_);
+  keyboard_.set_fd(-1);
+  waiter_.set_keyboard_fd(-1);
+  waiter_.set_link_fd(in_fd_);
+
+  // A BBS runs the door on a pseudo-terminal in cooked mode; the caller's bytes must pass
+  // unchanged both ways. Terminals already raw are left alone, so each is given back once.
+  if (IsCookedTerminal(in_fd_)) raw_in_.emplace(in_fd_);
+  if (IsCookedTerminal(out_fd_)) raw_out_.emplace(out_fd_);
+  link_ = std::make_unique<StdioLink>(in_fd_, out_fd_);
+  return *link_;
+}
+
+}  // namespace corvreel::linux_platform

@@ -1,0 +1,54 @@
+// The caller's line on Linux. Each port name stands for a device: CORVREEL_COM1 to
+// CORVREEL_COM4 in the environment name it (/dev/ttyS0 to /dev/ttyS3 when unset), and the value
+// "stdio" puts the caller on the door's standard input and output, as BBS packages run native
+// doors. Then the sysop's console goes to the device or file that CORVREEL_CONSOLE names, or
+// nowhere, and there is no local keyboard.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/link_opener.h"
+#include "platform/linux/linux_platform.h"
+
+namespace corvreel::linux_platform {
+
+// The value that puts the caller on standard I/O.
+inline constexpr std::string_view kStdioDevice = "stdio";
+
+// The device a port name stands for, or empty for a name that is not COM1: to COM4:.
+std::string PortDevice(std::string_view port);
+
+class LinuxLinkOpener : public LinkOpener {
+ public:
+  // The platform pieces that follow the caller's line: the waiter watches the line, and a
+  // caller on standard I/O takes the console's and the keyboard's places. `in_fd` and `out_fd`
+  // are the door's standard input and output.
+  LinuxLinkOpener(Clock& clock, LinuxWaiter& waiter, LinuxKeyboard& keyboard, LinuxConsole& console,
+                  int in_fd = 0, int out_fd = 1);
+  ~LinuxLinkOpener() override;
+  LinuxLinkOpener(const LinuxLinkOpener&) = delete;
+  LinuxLinkOpener& operator=(const LinuxLinkOpener&) = delete;
+
+  Link& Open(const LinkRequest& request, std::vector<std::string>& notes) override;
+
+ private:
+  Link& OpenStdio();
+
+  Clock& clock_;
+  LinuxWaiter& waiter_;
+  LinuxKeyboard& keyboard_;
+  LinuxConsole& console_;
+  int in_fd_;
+  int out_fd_;
+  int console_fd_ = -1;
+  bool console_moved_ = false;
+  std::optional<RawMode> raw_in_;
+  std::optional<RawMode> raw_out_;
+  std::unique_ptr<Link> link_;
+};
+
+}  // namespace corvreel::linux_platform

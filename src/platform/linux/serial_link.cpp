@@ -1,0 +1,205 @@
+#include "platform/linux/serial_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/failure.h"
+#include "platform/linux/linux_platform.h"
+
+namespace corvreel::linux_platform {
+namespace {
+
+constexpr int kCarrierDetect = 0x80;
+constexpr int kRing = 0x40;
+constexpr int kDataSetReady = 0x20;
+constexpr int kClearToSend = 0x10;
+constexpr int kLinesNeeded = kCarrierDetect | kDataSetReady | kClearToSend;
+
+// Linux has no timed wait for a modem line, so a write that finds one down looks again at
+// this interval until its time is up.
+constexpr double kModemLookInterval = 0.05;
+
+// The rate the PC opened 14400 and 28800 at, for a device that cannot run at them.
+constexpr unsigned kFallbackSpeed = 19200;
+constexpr double kHighestSpeed = 4000000;
+
+}  // namespace
+
+int ModemStatusByte(int linux_lines) {
+  int status = 0;
+  if (linux_lines & TIOCM_CD) status |= kCarrierDetect;
+  if (linux_lines & TIOCM_RI) status |= kRing;
+  if (linux_lines & TIOCM_DSR) status |= kDataSetReady;
+  if (linux_lines & TIOCM_CTS) status |= kClearToSend;
+  return status;
+}
+
+bool WaitForModemLines(Clock& clock, double seconds,
+                       const std::function<std::optional<int>()>& lines) {
+  const double deadline = clock.Monotonic() + seconds;
+  for (;;) {
+    const std::optional<int> status = lines();
+    if (!status || (*status & kLinesNeeded) == kLinesNeeded) return true;
+    const double now = clock.Monotonic();
+    if (now >= deadline) return false;
+    clock.SleepUntil(std::min(deadline, now + kModemLookInterval));
+  }
+}
+
+SerialLink::SerialLink(std::string device, double speed, Clock& clock,
+                       std::vector<std::string>& notes)
+    : device_(std::move(device)), clock_(clock) {
+  if (!(speed >= 1 && speed <= kHighestSpeed && speed == std::floor(speed))) {
+    throw Failure(code::kBadFileNameOnly, device_, device_ + ": no such speed");
+  }
+  fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    const int error = errno;
+    // A port that names no device is a bad name; the rest is the device's own failure.
+    if (error == ENOENT || error == ENOTDIR || error == ENXIO || error == ENODEV) {
+      throw Failure(code::kBadFileNameOnly, device_, device_ + ": " + std::strerror(error));
+    }
+    DeviceError(error);
+  }
+  if (!isatty(fd_)) {
+    close(fd_);
+    fd_ = -1;
+    throw Failure(code::kBadFileNameOnly, device_, device_ + ": not a serial line");
+  }
+  int linux_lines = 0;
+  has_modem_lines_ = ioctl(fd_, TIOCMGET, &linux_lines) == 0;
+  const auto wanted = static_cast<unsigned>(speed);
+  int error = SetSerialMode(fd_, wanted, has_modem_lines_);
+  if (error == EINVAL && (wanted == 14400 || wanted == 28800)) {
+    notes.push_back(device_ + " cannot run at " + std::to_string(wanted) + ": the line runs at " +
+                    std::to_string(kFallbackSpeed) + ".");
+    error = SetSerialMode(fd_, kFallbackSpeed, has_modem_lines_);
+  }
+  if (error != 0) {
+    close(fd_);
+    fd_ = -1;
+    if (error == EINVAL)
+      throw Failure(code::kBadFileNameOnly, device_, device_ + ": no such speed");
+    ThrowErrno(error, device_);
+  }
+}
+
+SerialLink::~SerialLink() {
+  Close();
+}
+
+std::optional<std::string> SerialLink::ApplyPortSettings(int base_address, int irq) {
+  if (base_address == 0 && irq == 0) return std::nullopt;
+  const int error = SetSerialAddress(fd_, base_address, irq);
+  if (error == 0) return std::nullopt;
+  if (error == ENOTTY || error == EINVAL) return device_ + " has no UART address or IRQ to set";
+  if (error == EPERM || error == EACCES)
+    return "no permission to set the address and IRQ of " + device_;
+  return device_ + ": " + std::strerror(error);
+}
+
+std::optional<int> SerialLink::ModemLines() {
+  if (!has_modem_lines_) return std::nullopt;
+  int linux_lines = 0;
+  if (ioctl(fd_, TIOCMGET, &linux_lines) != 0) return 0;
+  return ModemStatusByte(linux_lines);
+}
+
+void SerialLink::CallerGone(const char* why) {
+  gone_ = true;
+  Failure gone(code::kDeviceTimeout, device_, device_ + ": " + why);
+  gone.caller_gone = true;
+  throw gone;
+}
+
+void SerialLink::DeviceError(int error_number) {
+  if (fd_ >= 0 && !has_modem_lines_ && error_number == EIO) {
+    // A pseudo-terminal whose other end has closed: the caller's line is gone for good.
+    CallerGone("the other end of the line has closed");
+  }
+  ThrowErrno(error_number, device_);
+}
+
+void SerialLink::Write(std::string_view bytes) {
+  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone("the BBS hung up");
+  const bool up = WaitForModemLines(clock_, kModemWaitSeconds, [this] {
+    if (HangupReceived()) CallerGone("the BBS hung up");
+    return ModemLines();
+  });
+  if (!up) throw Failure(code::kDeviceTimeout, device_, device_ + ": the modem did not answer");
+  while (!bytes.empty()) {
+    const ssize_t done = write(fd_, bytes.data(), bytes.size());
+    if (done > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(done));
+      continue;
+    }
+    if (done < 0 && errno == EINTR) {
+      if (HangupReceived()) CallerGone("the BBS hung up");
+      continue;
+    }
+    if (done < 0 && errno == EAGAIN) {
+      // The line is full (or clear-to-send is down under flow control): give it the modem's time.
+      pollfd ready{fd_, POLLOUT, 0};
+      const int woke = poll(&ready, 1, static_cast<int>(kModemWaitSeconds * 1000));
+      if (woke == 0) throw Failure(code::kDeviceTimeout, device_, device_ + ": the line is stuck");
+      if (woke > 0 && (ready.revents & (POLLHUP | POLLERR)) && !has_modem_lines_) {
+        CallerGone("the other end of the line has closed");
+      }
+      continue;
+    }
+    DeviceError(done < 0 ? errno : EIO);
+  }
+}
+
+std::size_t SerialLink::Waiting() {
+  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone("the BBS hung up");
+  pollfd ready{fd_, POLLIN, 0};
+  if (poll(&ready, 1, 0) <= 0) return 0;
+  int count = 0;
+  if (ioctl(fd_, FIONREAD, &count) == 0 && count > 0) return static_cast<std::size_t>(count);
+  if (ready.revents & (POLLHUP | POLLERR)) CallerGone("the other end of the line has closed");
+  return 0;
+}
+
+std::string SerialLink::Read(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (;;) {
+    const ssize_t got = read(fd_, bytes.data(), n);
+    if (got > 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return bytes;
+    }
+    if (got < 0 && errno == EINTR && !HangupReceived()) continue;
+    if (got < 0 && errno == EAGAIN) return {};
+    if (got == 0 || HangupReceived()) CallerGone("the caller's input ended");
+    DeviceError(errno);
+  }
+}
+
+bool SerialLink::Carrier() {
+  if (fd_ < 0 || gone_ || HangupReceived()) return false;
+  const std::optional<int> status = ModemLines();
+  return !status || (*status & kCarrierDetect) != 0;
+}
+
+int SerialLink::ModemStatus() {
+  if (fd_ < 0 || gone_) return 0;
+  const std::optional<int> status = ModemLines();
+  if (!status) return Carrier() ? kLinesNeeded : kDataSetReady | kClearToSend;
+  return *status;
+}
+
+void SerialLink::Close() {
+  // HUPCL is clear, so closing leaves DTR raised and the caller connected for the BBS.
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace corvreel::linux_platform
