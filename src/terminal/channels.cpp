@@ -1,0 +1,110 @@
+#include "terminal/channels.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "terminal/config.h"
+#include "terminal/text.h"
+
+namespace corvreel {
+namespace {
+
+// The UART addresses of the four standard ports.
+struct StandardPort {
+  std::string_view name;
+  int high;
+  int low;
+};
+constexpr StandardPort kStandardPorts[] = {
+    {"COM1:", 0x03, 0xF8},
+    {"COM2:", 0x02, 0xF8},
+    {"COM3:", 0x03, 0xE8},
+    {"COM4:", 0x02, 0xE8},
+};
+
+// The game names the configuration GAME.CFG here, whatever the file is called.
+constexpr std::string_view kBadAddress[] = {
+    "---------------Error in GAME.CFG File--------------------",
+    "Incorrectly specified NON-STANDARD Port Address in .CFG File..",
+    "NON-STANDARD Port must be 4 HEX Digits. i.e. 03F8, 02E8 etc..",
+    "Terminating Program..",
+};
+
+constexpr std::string_view kLineOptions = ", N,8,1,CS7000,DS7000,CD7000,DT";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int LeadingHexValue(std::string_view text) {
+  int value = 0;
+  for (char c : text) {
+    const int digit = HexDigit(c);
+    if (digit < 0) break;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void OpenChannels(Door& door, LinkOpener& opener) {
+  SessionState& s = door.s;
+  int high = 0;
+  int low = 0;
+  s.CurrentFile = "CONS:";
+  if (s.CommPort == "LOCAL") {
+    door.io.link = nullptr;
+    return;
+  }
+
+  const double irq = s.IrqSpec.empty() ? 0 : ReadNumber(s.IrqSpec);
+  if (!s.IrqSpec.empty()) s.IrqSpec = ",IR" + s.IrqSpec;
+  if (!s.CommPort.ends_with(':')) s.CommPort += ':';
+  const bool address_given = !s.PortAddress.empty();
+  if (address_given && s.PortAddress.size() != 4) {
+    for (std::string_view line : kBadAddress) door.LocalLine(line);
+    door.EndProgram(kStartRefused);
+  }
+  if (address_given) {
+    high = LeadingHexValue(std::string_view(s.PortAddress).substr(0, 2));
+    low = LeadingHexValue(std::string_view(s.PortAddress).substr(2, 2));
+  }
+  for (const StandardPort& port : kStandardPorts) {
+    if (s.CommPort == port.name && !address_given) {
+      high = port.high;
+      low = port.low;
+    }
+  }
+  const int base = 256 * high + low;
+  // Addresses from 8000 up are kept by their bit pattern: the field is 16 bits wide.
+  s.PortBase = static_cast<std::int16_t>(static_cast<std::uint16_t>(base));
+  if (s.CommPort.size() != 5) {
+    throw Failure(code::kBadPort, s.CommPort,
+                  "the port name " + s.CommPort + " is not COM1: to COM4:");
+  }
+
+  // The two speeds that the PC's serial driver did not know were opened at 19200 and then set
+  // in the UART; the description keeps that form, the line runs at the true speed.
+  const bool set_in_uart = s.PortSpeed == "14400" || s.PortSpeed == "28800";
+  const std::string speed_text = set_in_uart ? "19200" : s.PortSpeed;
+  s.CurrentFile = s.CommPort + speed_text + std::string(kLineOptions) + s.IrqSpec;
+
+  LinkRequest request;
+  request.port = s.CommPort;
+  request.speed = ReadNumber(s.PortSpeed);
+  request.base_address = address_given ? base : 0;
+  request.irq = static_cast<int>(irq);
+  request.description = s.CurrentFile;
+  std::vector<std::string> notes;
+  door.io.link = &opener.Open(request, notes);
+  for (const std::string& note : notes) door.LocalLine(note);
+}
+
+}  // namespace corvreel

@@ -1,0 +1,24 @@
+// Opening the door's channels at start-up: the sysop's console always, and the caller's line
+// unless the visit is local. The port name, speed, IRQ and non-standard address come from the
+// drop file and the configuration; the platform's link opener finds the line itself.
+#pragma once
+
+#include <string_view>
+
+#include "platform/link_opener.h"
+#include "terminal/door.h"
+
+namespace corvreel {
+
+// The value of the hexadecimal digits at the start of a text ("2E" gives 46, "3G" gives 3, "G8"
+// gives 0): any other character ends the number.
+int LeadingHexValue(std::string_view text);
+
+// Opens the channels and hands the caller's line to the door. Rewrites CommPort (with its
+// colon) and IrqSpec (",IR" and the number) into their open forms and sets PortBase. A port
+// address that is not four characters long is told on the sysop's screen and ends the program;
+// a port name that is not five characters long is a Failure with code 98. Settings the line
+// could not take are told on the sysop's screen, and the visit goes on.
+void OpenChannels(Door& door, LinkOpener& opener);
+
+}  // namespace corvreel
