@@ -1,0 +1,104 @@
+#include "errors/error_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/files.h"
+#include "terminal/text.h"
+
+namespace corvreel {
+namespace {
+
+constexpr std::string_view kLogName = "Dorerror.dat";
+constexpr std::string_view kHeading = " CORVANTA REELS v2.0 ";
+constexpr char kRule = '\xc4';
+constexpr std::string_view kUnknownFile = "???";
+
+struct MessageRow {
+  std::initializer_list<int> codes;
+  std::string_view message;
+};
+
+const MessageRow kMessages[] = {
+    {{2, 3, 4, 6, 10, 11, 13, 14, 15, 19, 20, 55},
+     "THERE IS AN INTERNAL PROGRAMMING PROBLEM. PLEASE NOTIFY NORVALITH!"},
+    {{5, 9}, "SOMETHING HAS EXCEEDED ALLOWABLE RANGES. POSSIBLY TOO MANY PLAYERS."},
+    {{7, 258}, "OUT OF MEMORY! YOUR SYSTEM DOES NOT HAVE ENOUGH MEMORY ALLOCATED."},
+    {{24}, "DEVICE TIME OUT. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME."},
+    {{25, 57}, "DEVICE ERROR. MODEM FAILURE OR COMMUNICATIONS PORT FAILURE."},
+    {{52, 64}, "BAD FILE NAME. PROGRAM TRIED TO ACCESS A FILE/DEVICE WITH A BAD NAME."},
+    {{53}, "COULD NOT FIND A NEEDED FILE ON DISK."},
+    {{61}, "DISK FULL!  PLEASE CLEAR MORE DISK SPACE AND RE-RUN THIS PROGRAM."},
+    {{62}, "FILE CUT SHORT. PROGRAM TRIED TO READ A FILE THAT IS CORRUPTED OR EMPTY."},
+    {{71, 72}, "DISK ERROR. CHECK HARD DISK OR DISK CONTROLLER CARD FAILURE."},
+    {{76}, "PATH NOT FOUND. A PATH YOU HAVE SPECIFIED DOES NOT EXIST."},
+    {{98}, "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE."},
+    {{259}, "SORRY. THIS PROGRAM WILL NOT RUN ON AN 8088 OR LOWER CPU. 286 + ONLY!"},
+};
+constexpr std::string_view kUndefined =
+    "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH.";
+
+}  // namespace
+
+std::string_view ErrorMessage(int code) {
+  for (const MessageRow& row : kMessages) {
+    if (std::find(row.codes.begin(), row.codes.end(), code) != row.codes.end()) {
+      return row.message;
+    }
+  }
+  return kUndefined;
+}
+
+int SourceFileNumber(std::string_view file_name) {
+  if (const auto src = file_name.rfind("src/"); src != std::string_view::npos) {
+    file_name.remove_prefix(src + 4);
+  }
+  std::uint32_t hash = 2166136261u;
+  for (char c : file_name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return static_cast<int>((hash >> 16) ^ (hash & 0xFFFF));
+}
+
+std::string ErrorDiagnostic(Door& door) {
+  const int status = door.io.link != nullptr ? door.io.link->ModemStatus() : 0;
+  const auto base = static_cast<std::uint16_t>(door.s.PortBase);
+  return NumberText(base) + " + 6 = " + NumberText(status) + " " + door.s.CommPort;
+}
+
+bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view diagnostic) {
+  SessionState& s = door.s;
+  if (s.CurrentFile.empty()) s.CurrentFile = kUnknownFile;
+  const std::string end = "\r\n";
+  std::string report = kRule + std::string(kHeading) + std::string(56, kRule) + end;
+  report += door.io.clock.DateText() + " " + door.io.clock.TimeText() + " " + s.UserName +
+            "  Mode:" + s.CommPort + "  Locked: " + s.PortSpeed + "  Connect: " + s.ConnectSpeed +
+            end;
+  report += "ERROR:" + PrintNumber(failure.code) + " LINE:" + PrintNumber(failure.location) +
+            " DEV: " + failure.device + " MSR: " + std::string(diagnostic) +
+            " ProgCounter=" + PrintNumber(failure.code_address) + end;
+  report += "LAST FILE: " + s.CurrentFile + end;
+  report += "* " + std::string(ErrorMessage(failure.code)) + " *" + end;
+
+  const auto existing = FindFile(door.dir, kLogName);
+  const std::filesystem::path path = existing ? *existing : door.dir / kLogName;
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::string_view left = report;
+  while (!left.empty()) {
+    const ssize_t done = write(fd, left.data(), left.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;
+    left.remove_prefix(static_cast<std::size_t>(done));
+  }
+  close(fd);
+  return left.empty();
+}
+
+}  // namespace corvreel

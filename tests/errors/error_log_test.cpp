@@ -1,0 +1,98 @@
+#include "errors/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include "door_fixture.h"
+
+namespace corvreel {
+namespace {
+
+using testing::DoorTest;
+using testing::ReadFile;
+
+const std::string kRuleLine = "\xc4 CORVANTA REELS v2.0 " + std::string(56, '\xc4') + "\r\n";
+
+struct ErrorLogTest : DoorTest {
+  ErrorLogTest() {
+    state.UserName = "JOHN SMITH";
+    state.CommPort = "COM2:";
+    state.PortSpeed = "38400";
+    state.ConnectSpeed = "19200";
+    state.PortBase = 0x3F8;
+  }
+};
+
+TEST_F(ErrorLogTest, AMissingFileReportIsFiveLinesEndedByCrLf) {
+  state.CurrentFile = "DOOR.SYS";
+  ASSERT_TRUE(WriteErrorLog(door, {53, 57, 1234, "DOOR.SYS"}, ErrorDiagnostic(door)));
+  EXPECT_EQ(kRuleLine.size(), 80u);  // 78 characters and the line end
+  EXPECT_EQ(ReadFile(dir / "Dorerror.dat"),
+            kRuleLine +
+                "12-10-1994 10:00:00 JOHN SMITH  Mode:COM2:  Locked: 38400  Connect: 19200\r\n"
+                "ERROR: 53  LINE: 57  DEV: DOOR.SYS MSR:  1016 + 6 =  176 COM2: "
+                "ProgCounter= 1234 \r\n"
+                "LAST FILE: DOOR.SYS\r\n"
+                "* COULD NOT FIND A NEEDED FILE ON DISK. *\r\n");
+}
+
+TEST_F(ErrorLogTest, ATimeOutReportIsAppendedAfterTheLastAndNamesNoFileAsQuestionMarks) {
+  state.CurrentFile = "DOOR.SYS";
+  WriteErrorLog(door, {53, 57, 1234, "DOOR.SYS"}, ErrorDiagnostic(door));
+  const std::string first = ReadFile(dir / "Dorerror.dat");
+
+  machine.link.carrier = false;  // the caller hung up: carrier detect is down
+  machine.clock.Advance(75);
+  state.CurrentFile.clear();
+  state.UserName = "";
+  WriteErrorLog(door, {24, 310, 0, "COM2:"}, ErrorDiagnostic(door));
+  EXPECT_EQ(ReadFile(dir / "Dorerror.dat"),
+            first + kRuleLine +
+                "12-10-1994 10:01:15   Mode:COM2:  Locked: 38400  Connect: 19200\r\n"
+                "ERROR: 24  LINE: 310  DEV: COM2: MSR:  1016 + 6 =  48 COM2: ProgCounter= 0 \r\n"
+                "LAST FILE: ???\r\n"
+                "* DEVICE TIME OUT. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME. *\r\n");
+  EXPECT_EQ(state.CurrentFile, "???");
+}
+
+TEST_F(ErrorLogTest, ALocalVisitHasNoLineToAsk) {
+  MakeLocal();
+  state.PortBase = 0;
+  EXPECT_EQ(ErrorDiagnostic(door), " 0 + 6 =  0 LOCAL");
+}
+
+TEST_F(ErrorLogTest, AnAddressFrom8000UpIsShownUnsigned) {
+  state.PortBase = static_cast<std::int16_t>(0xE800);
+  EXPECT_EQ(ErrorDiagnostic(door), " 59392 + 6 =  176 COM2:");
+}
+
+TEST(ErrorMessages, EachCodeCarriesItsMessage) {
+  struct {
+    int code;
+    std::string_view message;
+  } cases[] = {
+      {6, "THERE IS AN INTERNAL PROGRAMMING PROBLEM. PLEASE NOTIFY NORVALITH!"},
+      {9, "SOMETHING HAS EXCEEDED ALLOWABLE RANGES. POSSIBLY TOO MANY PLAYERS."},
+      {7, "OUT OF MEMORY! YOUR SYSTEM DOES NOT HAVE ENOUGH MEMORY ALLOCATED."},
+      {25, "DEVICE ERROR. MODEM FAILURE OR COMMUNICATIONS PORT FAILURE."},
+      {57, "DEVICE ERROR. MODEM FAILURE OR COMMUNICATIONS PORT FAILURE."},
+      {64, "BAD FILE NAME. PROGRAM TRIED TO ACCESS A FILE/DEVICE WITH A BAD NAME."},
+      {61, "DISK FULL!  PLEASE CLEAR MORE DISK SPACE AND RE-RUN THIS PROGRAM."},
+      {62, "FILE CUT SHORT. PROGRAM TRIED TO READ A FILE THAT IS CORRUPTED OR EMPTY."},
+      {71, "DISK ERROR. CHECK HARD DISK OR DISK CONTROLLER CARD FAILURE."},
+      {76, "PATH NOT FOUND. A PATH YOU HAVE SPECIFIED DOES NOT EXIST."},
+      {98, "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE."},
+      {70, "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH."},
+      {1, "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorMessage(c.code), c.message) << c.code;
+}
+
+TEST(SourceFiles, AFileHasTheSameNumberWhereverTheSourcesLie) {
+  // FNV-1a of the path from the source folder on, folded to 16 bits, worked out separately.
+  EXPECT_EQ(SourceFileNumber("/work/main/src/terminal/drop_file.cpp"), 31777);
+  EXPECT_EQ(SourceFileNumber("/home/sysop/build/src/terminal/drop_file.cpp"), 31777);
+  EXPECT_EQ(SourceFileNumber("src/errors/error_trap.cpp"), 13799);
+}
+
+}  // namespace
+}  // namespace corvreel

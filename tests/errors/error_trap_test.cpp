@@ -1,0 +1,180 @@
+#include "errors/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+#include "door_fixture.h"
+
+namespace corvreel {
+namespace {
+
+using testing::DoorTest;
+using testing::ReadFile;
+
+constexpr std::string_view kLostCarrier =
+    "\x1b[0;37;40m\x1b[2J\x1b[12;32H** LOST CARRIER **\r\n\r\n\r\n";
+constexpr std::string_view kFatalError =
+    "\x1b[0;37;40m\x1b[2J\x1b[12;32H** FATAL ERROR **\r\n\r\n\r\n";
+
+// A caller's line whose writes fail as scripted, one failure per write, then go through.
+class ScriptedLink : public Link {
+ public:
+  void Write(std::string_view bytes) override {
+    ++writes;
+    if (!failures.empty()) {
+      const Failure failure = failures.front();
+      if (failures.size() > 1 || !keep_failing) failures.pop_front();
+      throw failure;
+    }
+    sent.append(bytes);
+  }
+  std::size_t Waiting() override { return 0; }
+  std::string Read(std::size_t) override { return {}; }
+  bool Carrier() override { return carrier; }
+  void Close() override { closed = true; }
+
+  std::deque<Failure> failures;
+  bool keep_failing = false;  // the last scripted failure repeats for ever
+  bool carrier = true;
+  std::string sent;
+  int writes = 0;
+  bool closed = false;
+};
+
+Failure Gone() {
+  Failure gone(code::kDeviceTimeout, "STDIO", "the BBS hung up");
+  gone.caller_gone = true;
+  return gone;
+}
+
+struct ErrorTrapTest : DoorTest {
+  ScriptedLink line;
+  ErrorTrapTest() {
+    door.io.link = &line;
+    InstallErrorTrap(door);
+  }
+  // Runs one screen update to the caller under the trap.
+  int SendUnderTrap() {
+    return RunWithErrorTrap(door, [&] {
+      door.SendText("HELLO");
+      door.Flush();
+    });
+  }
+  std::string Log() { return ReadFile(dir / "Dorerror.dat"); }
+  int Reports() {
+    const std::string log = Log();
+    int count = 0;
+    for (std::size_t at = log.find("ERROR:"); at != std::string::npos;
+         at = log.find("ERROR:", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(ErrorTrapTest, AHungUpCallerIsALostCarrierAtOnce) {
+  line.carrier = false;
+  line.failures = {Gone()};
+  EXPECT_EQ(SendUnderTrap(), kFatalStatus);
+  EXPECT_EQ(line.writes, 1);  // not written again
+  EXPECT_TRUE(Console().ends_with(kLostCarrier));
+  EXPECT_EQ(Reports(), 1);
+  EXPECT_NE(Log().find("* DEVICE TIME OUT. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME. *"),
+            std::string::npos);
+  EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 3.0);  // the sysop reads the notice
+  EXPECT_EQ(machine.speaker.beeps, 1);
+  EXPECT_TRUE(line.closed);
+  EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(ErrorTrapTest, FiveDeviceTimeOutsInARunAreWrittenAgainSilentlyTheSixthIsFatal) {
+  const Failure time_out(code::kDeviceTimeout, "COM2:", "modem lines down");
+  line.failures.assign(5, time_out);
+  EXPECT_EQ(SendUnderTrap(), 0);
+  EXPECT_EQ(line.sent, "HELLO");
+  EXPECT_EQ(state.DeviceTimeoutRetries, 5);
+  EXPECT_EQ(machine.speaker.beeps, 5);
+  EXPECT_EQ(Log(), "");
+
+  line.failures = {time_out};  // the count is for the whole run: this one is not retried
+  EXPECT_EQ(SendUnderTrap(), kFatalStatus);
+  EXPECT_EQ(machine.speaker.beeps, 6);
+  EXPECT_EQ(Reports(), 1);
+  EXPECT_TRUE(Console().ends_with(kFatalError));  // the carrier is still up
+}
+
+TEST_F(ErrorTrapTest, DeviceErrorsAreReportedAndWrittenAgainAtMostFiveTimes) {
+  line.failures = {Failure(code::kDeviceIo, "COM2:", "I/O error")};
+  line.keep_failing = true;
+  EXPECT_EQ(SendUnderTrap(), kFatalStatus);
+  EXPECT_EQ(line.writes, 6);
+  EXPECT_EQ(Reports(), 6);  // one for each retry and one for the end
+  EXPECT_EQ(machine.speaker.beeps, 6);
+}
+
+TEST_F(ErrorTrapTest, OnlyTimeOutsAndDeviceErrorsOfALiveLineAreWrittenAgain) {
+  struct {
+    Failure failure;
+    bool retried;
+  } cases[] = {
+      {Failure(code::kDeviceTimeout, "COM2:", ""), true},
+      {Failure(code::kDeviceIo, "COM2:", ""), true},
+      {Gone(), false},
+      {Failure(code::kPermissionDenied, "Player.$$$", ""), false},
+      {Failure(code::kFileNotFound, "NEWS.IMG", ""), false},
+  };
+  for (const auto& c : cases) {
+    state.DeviceTimeoutRetries = 0;
+    InstallErrorTrap(door);
+    EXPECT_EQ(door.retry_link(c.failure), c.retried) << c.failure.code;
+  }
+}
+
+TEST_F(ErrorTrapTest, ALocalVisitAlwaysShowsAFatalError) {
+  MakeLocal();
+  const int status =
+      RunWithErrorTrap(door, [] { throw Failure(code::kFileNotFound, "FIRST.IMG", "missing"); });
+  EXPECT_EQ(status, kFatalStatus);
+  EXPECT_EQ(Console(), kFatalError);
+  EXPECT_NE(Log().find("ERROR: 53 "), std::string::npos);
+}
+
+TEST_F(ErrorTrapTest, ABadFileNameLeavesAtOnceWithColoursReset) {
+  EXPECT_EQ(RunWithErrorTrap(door, [] { throw Failure(code::kBadFileName, "", "bad"); }),
+            kFatalStatus);
+  EXPECT_EQ(Console(),
+            "\x1b[0;37;40m\x1b[2J\x1b[12;22HFATAL ERROR: BAD FILE NAME OR NUMBER\r\n"
+            "\x1b[0;37;40m");
+  EXPECT_EQ(line.sent, "\x1b[0;37;40m");
+  EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 0.0);  // no pause
+  EXPECT_EQ(Reports(), 1);
+}
+
+TEST_F(ErrorTrapTest, TheReportLocatesTheFailureAndNamesItsDevice) {
+  int line_number = 0;
+  RunWithErrorTrap(door, [&] {
+    line_number = __LINE__ + 1;
+    throw Failure(code::kPathNotFound, "node9/DOOR.SYS", "no such directory");
+  });
+  EXPECT_NE(
+      Log().find("ERROR: 76  LINE: " + std::to_string(line_number) + "  DEV: node9/DOOR.SYS MSR: "),
+      std::string::npos);
+}
+
+TEST_F(ErrorTrapTest, AnOrdinaryEndPassesItsStatusAndLogsNothing) {
+  EXPECT_EQ(RunWithErrorTrap(door, [&] { door.EndProgram(7); }), 7);
+  EXPECT_EQ(RunWithErrorTrap(door, [] {}), 0);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ErrorTrapTest, ProgramFaultsCarryTheirCodes) {
+  RunWithErrorTrap(door, [] { throw std::out_of_range("slot 101"); });
+  EXPECT_NE(Log().find("ERROR: 9 "), std::string::npos);
+  EXPECT_NE(Log().find("* SOMETHING HAS EXCEEDED ALLOWABLE RANGES. POSSIBLY TOO MANY PLAYERS. *"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvreel
