@@ -211,6 +211,7 @@ void ExpectReadsSafely(std::string_view bytes) {
 }
 
 TEST(PlayerFile, DamagedFilesReadSafelyOrFail) {
+  using namespace std::string_literals;
   const std::vector<std::string> damaged = {
       "\r\n",
       "\r\n\r\n",
@@ -225,7 +226,7 @@ TEST(PlayerFile, DamagedFilesReadSafelyOrFail) {
       "12-01-1994\nA,B, 1, 1, 1,X,Y\nC,D, 2, 2, 2,X,Y\n",
       "12-01-1994\rA,B, 1, 1, 1,X,Y\rC,D, 2, 2, 2,X,Y\r",
       "12-01-1994\r\nA,B, 1, 1, 1,X,Y,EXTRA,FIELDS\r\n",
-      std::string("12-01-1994\r\nA\0B,C\0, 1, 1, 1,X,Y\r\n", 35),
+      "12-01-1994\r\nA\0B,C\0, 1, 1, 1,X,Y\r\n"s,
       "12-01-1994\r\nA,B, 1, 1, 1,X,Y\r\n\x1a garbage",
       "  \r\n",
       FileOf(100) + "\r\n" + FileOf(3),
