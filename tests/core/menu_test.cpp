@@ -245,6 +245,7 @@ TEST_F(MenuTest, AfterTheInstructionsTheMachineIsDrawnAfresh) {
 
 TEST_F(MenuTest, AfterTheScoreboardTheMachineIsDrawnAfresh) {
   state.SoundMode = "Y";
+  testing::WriteFile(dir / "Player.$$$", "12-01-1994\r\n");
   machine.input.Remote("v");
   machine.input.RemoteKeys("NNN");  // whatever the scoreboard asks
   machine.input.Remote("q", 1.0);
