@@ -1,15 +1,35 @@
 // corvreel: the Corvanta Reels door. Started by the BBS with a configuration file name, or by
 // the sysop with /L for a local visit.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "core/game_state.h"
 #include "core/startup.h"
+#include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
+#include "terminal/config.h"
 #include "terminal/door.h"
+
+namespace {
+
+// A caller on the door's standard input and output: some port is set to "stdio" and the visit
+// is not local. Then standard input is the caller's from the first byte, not the sysop's, and
+// nothing meant for the sysop may go to standard output.
+bool CallerOnStandardIo(const std::string& command_line) {
+  if (corvreel::IsLocalCommand(command_line)) return false;
+  for (const char* port : {"CORVREEL_COM1", "CORVREEL_COM2", "CORVREEL_COM3", "CORVREEL_COM4"}) {
+    const char* device = std::getenv(port);
+    if (device != nullptr && corvreel::linux_platform::kStdioDevice == device) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace corvreel;
@@ -20,18 +40,30 @@ int main(int argc, char** argv) {
   std::string command_line;
   for (int i = 1; i < argc; ++i) command_line += (i > 1 ? " " : "") + std::string(argv[i]);
 
+  const bool stdio = CallerOnStandardIo(command_line);
+  int console_fd = STDOUT_FILENO;
+  if (stdio) {
+    const char* name = std::getenv("CORVREEL_CONSOLE");
+    console_fd = name != nullptr && *name
+                     ? open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644)
+                     : -1;
+  }
+  const bool keyboard_is_terminal = !stdio && isatty(STDIN_FILENO) != 0;
+
   LinuxClock clock;
-  const bool keyboard_is_terminal = isatty(STDIN_FILENO) != 0;
   std::optional<RawMode> raw;
   if (keyboard_is_terminal) raw.emplace(STDIN_FILENO);
   LinuxKeyboard keyboard(keyboard_is_terminal ? STDIN_FILENO : -1);
-  LinuxConsole console(STDOUT_FILENO, ConsoleWantsUtf8());
+  LinuxConsole console(console_fd, ConsoleWantsUtf8());
   LinuxSpeaker speaker;
   LinuxWaiter waiter(clock, keyboard.fd(), -1);
+  LinuxLinkOpener links(clock, waiter, keyboard, console);
 
   SessionState state;
   Door door(state, Platform{clock, waiter, keyboard, console, speaker, nullptr});
-  const int status = RunDoor(door, command_line);
-  console.Write("\x1b[0m\r\n");
+  const int status = RunDoor(door, links, command_line);
+  door.Flush();
+  console.Write("\x1b[0m\x1b[?25h\r\n");
+  if (stdio && console_fd >= 0) close(console_fd);
   return status;
 }

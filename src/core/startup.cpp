@@ -2,57 +2,49 @@
 
 #include <cmath>
 
+#include "core/menu.h"
+#include "core/sysop_keys.h"
+#include "core/visit.h"
+#include "errors/error_trap.h"
+#include "game/bank.h"
+#include "game/initiation.h"
+#include "game/screen_texts.h"
 #include "platform/files.h"
+#include "records/end_of_visit.h"
+#include "records/players.h"
+#include "records/sanitise.h"
+#include "terminal/channels.h"
+#include "terminal/config.h"
+#include "terminal/drop_file.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
 
 namespace corvreel {
 namespace {
 
+constexpr std::string_view kSoundPrompt =
+    "   Please activate your Comm Program's Online Sound at this time, then <ENTER>";
+
 // The caller's name centred on the first screen: bright white on red on row 2, and its first
-// half again in black on red, four columns to the left, on row 3.
+// half again in black on red, four columns further left, on row 3.
 void ShowNameOnFirstScreen(Door& door) {
   SessionState& s = door.s;
   const float length = static_cast<float>(s.UserName.size());
   s.NameColumn = std::floor((78.0f - length) / 2.0f + 0.5f);
   door.GotoXY(s.NameColumn, 2);
   door.SendText(s.CSI + "1;37;41m" + s.UserName);
-  door.GotoXY(s.NameColumn - 4, 3);
+  // A name of fewer than three letters has no first half to show: row 3 gets the colour alone.
   const double half = RoundHalfEven(length / 2.0f - 2.0f);
+  door.GotoXY(s.NameColumn - 4, 3);
   door.SendText(s.CSI + "0;30;41m" + s.UserName.substr(0, half > 0 ? std::size_t(half) : 0));
 }
 
-void LocalModeCaller(Door& door) {
+// From the first screen to the news: the caller's name, the status line and the sound prompt.
+void OpeningScreens(Door& door) {
   SessionState& s = door.s;
-  door.LocalLine("Norvalith Corvanta Reels is running in Local Mode.");
-  door.LocalLine("");
-  door.ToConsole("Your First and Last Name is ");
-  door.Flush();
-  s.UserName = Upper(door.io.keyboard.ReadLine());
-  s.CommPort = "LOCAL";
-  s.ConnectSpeed = "0";
-  s.PortSpeed = "0";
-  s.Graphics = "GR";
-  s.DropFile.clear();
-  s.SpeedFactor = 7;
-}
-
-void Run(Door& door, const std::string& command_line) {
-  SessionState& s = door.s;
-  door.ToConsole("\x1b[0;33;40m\x1b[2J\x1b[1;1H");
-  s.MinutesLeft = 1;
-  s.MinutesAllowed = 60;
-  if (Upper(command_line) != "/L") {
-    door.LocalLine("Only a local visit (/L) runs yet.. Terminating..");
-    door.EndProgram(1);
-  }
-  LocalModeCaller(door);
-  RequireAnsi(door);
-  door.StartVisitClock();
-
   if (!FindFile(door.dir, "FIRST.IMG")) {
     door.LocalLine("No FIRST.IMG File in this directory. Terminating..");
-    door.EndProgram(1);
+    door.EndProgram(kStartRefused);
   }
   s.CurrentFile = "First.Img";
   ShowScreenFile(door, "FIRST.IMG", "Y");
@@ -62,22 +54,77 @@ void Run(Door& door, const std::string& command_line) {
   door.Pause(1.0);
 
   door.GotoXY(1, 24);
-  door.SendText(s.CSI + "0;5;30;47m" + s.CSI + "2K" +
-                "   Please activate your Comm Program's Online Sound at this time, then <ENTER>" +
-                s.CSI + "0m");
+  door.SendText(s.CSI + "0;5;30;47m" + s.CSI + "2K" + std::string(kSoundPrompt) + s.CSI + "0m");
   door.GetKey("N");
-  door.EndProgram();
+
+  if (FindFile(door.dir, "NEWS.IMG")) {
+    ShowScreenFile(door, "NEWS.IMG", "Y");
+    door.StatusLine();
+    door.GotoXY(31, 24);
+    door.SendText(s.CSI + "1;37;40m< Enter to Proceed >");
+    door.GetKey("N");
+  }
+  // The player is not loaded yet: the empty sound mode plays the click as music.
+  door.PlaySound(s.SoundMode, s.ClickTune);
+}
+
+// Start-up, each step in its order; ends by entering the menu, which never returns.
+[[noreturn]] void StartVisit(Visit& visit, LinkOpener& links, const std::string& command_line) {
+  Door& door = visit.door;
+  SessionState& s = visit.s;
+
+  door.ToConsole("\x1b[0;33;40m\x1b[2J");
+  s.MinutesLeft = 1;
+  InstallSysopKeys(door);
+  door.ToConsole("\x1b[1;1H\x1b[?25l");
+  PrepareScreenTexts(s);
+  EnsurePlayerFile(door);
+  s.PlayerIndex = 0;
+
+  s.ConfigFile = ChooseConfigFile(command_line);
+  ReadConfig(door);
+  CheckConfig(door);
+  IdentifyCaller(door, command_line);
+  // The name comes from outside: it is made safe once, here, for every screen and file.
+  s.UserName = SanitiseName(s.UserName);
+  OpenChannels(door, links);
+  s.CSI = "\x1b[";
+  s.LfCr = "\n\r";
+  RequireAnsi(door);
+  ComputeSpeedFactor(s);
+
+  door.StartVisitClock();
+  OpeningScreens(door);
+  PrepareRecordTexts(s);
+
+  s.Bet = 0;
+  s.Cash = 1000;
+  MonthlyRollover(door, visit.players);
+  LoadPlayers(door, visit.players);
+  ApplyNewDay(door, visit.players);
+  if (s.IsNewPlayer == 1) NewPlayerSetup(door, visit.players);
+  s.TurnsLeft = s.TurnsPerDay - s.SpinsToday;
+  BankWithdrawal(door);
+
+  ShowScreenFile(door, "CORVREEL.IMG", "Y");
+  if (s.SoundMode == "Y") {
+    door.GotoXY(1, 1);
+    door.PlaySound(s.SoundMode, s.WelcomeTune);
+  }
+  s.MachineNo = 5;
+  RunMenu(visit);
 }
 
 }  // namespace
 
-int RunDoor(Door& door, const std::string& command_line) {
-  try {
-    Run(door, command_line);
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  }
-  return 0;
+int RunDoor(Door& door, LinkOpener& links, const std::string& command_line) {
+  Visit visit(door);
+  door.end_of_visit = [&visit] { EndSession(visit.door, visit.players); };
+  InstallErrorTrap(door);
+  const int status =
+      RunWithErrorTrap(door, [&] { StartVisit(visit, links, command_line); });
+  door.end_of_visit = nullptr;
+  return status;
 }
 
 }  // namespace corvreel

@@ -1,14 +1,16 @@
-// The start of a visit, from the command line to the casino floor.
+// A whole visit: start-up in its fixed order, from the command line to the casino floor, then
+// the machine's menu until the visit ends.
 #pragma once
 
 #include <string>
 
+#include "platform/link_opener.h"
 #include "terminal/door.h"
 
 namespace corvreel {
 
-// Runs a whole visit for the command-line tail; returns the program's exit status when the
-// visit ends, however it ends.
-int RunDoor(Door& door, const std::string& command_line);
+// Runs a visit for the command-line tail and returns the program's exit status, however the
+// visit ends (quit, time-out, sysop's abort, refusal at start-up or a fatal failure).
+int RunDoor(Door& door, LinkOpener& links, const std::string& command_line);
 
 }  // namespace corvreel
