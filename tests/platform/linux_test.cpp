@@ -67,6 +67,21 @@ TEST(RawMode, PutsATerminalInRawModeAndGivesItBack) {
   close(slave);
 }
 
+TEST(LinuxKeyboard, ATerminalThatGoesAwayIsNoLongerWatched) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  LinuxClock clock;
+  LinuxKeyboard keyboard(slave);
+  LinuxWaiter waiter(clock, slave, -1);
+  close(master);
+  // Neither reads nor waits on a dead terminal, which would wake every wait at once.
+  waiter.WaitForInput(clock.Monotonic() + 5.0, Watch::kKeyboard);
+  EXPECT_EQ(keyboard.ReadKeys(), "");
+  EXPECT_EQ(keyboard.fd(), -1);
+  EXPECT_EQ(waiter.keyboard_fd(), -1);
+  close(slave);
+}
+
 TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
   const auto dir = std::filesystem::temp_directory_path() / "corvreel-findfile";
   std::filesystem::remove_all(dir);

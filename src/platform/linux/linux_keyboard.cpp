@@ -85,12 +85,21 @@ std::string TranslateTerminalKeys(std::string& pending, std::string_view bytes) 
 
 std::string LinuxKeyboard::ReadKeys() {
   std::string bytes;
-  for (;;) {
+  while (fd_ >= 0) {
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) break;
+    if (poll(&ready, 1, 0) <= 0) break;
+    if ((ready.revents & POLLIN) == 0) {
+      if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) fd_ = -1;  // the terminal is gone
+      break;
+    }
     char block[256];
     const ssize_t got = read(fd_, block, sizeof block);
-    if (got <= 0) break;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    // End of input or a dead terminal: the sysop's keyboard is gone for the rest of the run.
+    if (got <= 0) {
+      fd_ = -1;
+      break;
+    }
     bytes.append(block, static_cast<std::size_t>(got));
   }
   return TranslateTerminalKeys(pending_, bytes);

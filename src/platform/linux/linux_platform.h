@@ -104,6 +104,7 @@ class LinuxWaiter : public Waiter {
   void WaitForInput(double deadline, Watch watch) override;
   void set_link_fd(int fd) { link_fd_ = fd; }
   void set_keyboard_fd(int fd) { keyboard_fd_ = fd; }
+  int keyboard_fd() const { return keyboard_fd_; }
 
  private:
   Clock& clock_;

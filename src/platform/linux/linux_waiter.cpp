@@ -25,6 +25,7 @@ void LinuxWaiter::WaitForInput(double deadline, Watch watch) {
   pollfd fds[3];
   nfds_t count = 0;
   if (SignalFd() >= 0) fds[count++] = {SignalFd(), POLLIN, 0};
+  const nfds_t keyboard = count;
   if (keyboard_fd_ >= 0) fds[count++] = {keyboard_fd_, POLLIN, 0};
   if (watch == Watch::kKeyboardAndLink && link_fd_ >= 0) fds[count++] = {link_fd_, POLLIN, 0};
   const double left = deadline - clock_.Monotonic();
@@ -32,6 +33,11 @@ void LinuxWaiter::WaitForInput(double deadline, Watch watch) {
   const int milliseconds = static_cast<int>(std::ceil(left * 1000.0));
   poll(fds, count, milliseconds);
   if (HangupReceived()) HungUp();
+  // A sysop's terminal that went away would wake every wait at once: stop watching it, and
+  // the visit goes on until the caller (or the idle time-out) ends it.
+  if (keyboard_fd_ >= 0 && (fds[keyboard].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    keyboard_fd_ = -1;
+  }
 }
 
 }  // namespace corvreel::linux_platform
