@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "core/game_state.h"
 #include "platform/fake/fake_platform.h"
@@ -23,6 +24,15 @@ inline std::filesystem::path FreshDir(const std::string& name) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// How many times `piece` stands in `text` (overlapping places count).
+inline int Count(std::string_view text, std::string_view piece) {
+  int found = 0;
+  for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) {
+    ++found;
+  }
+  return found;
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {

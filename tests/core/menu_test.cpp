@@ -13,14 +13,7 @@
 namespace corvreel {
 namespace {
 
-int Count(const std::string& haystack, const std::string& needle) {
-  int found = 0;
-  for (auto at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++found;
-  }
-  return found;
-}
+using testing::Count;
 
 struct MoneyCase {
   std::int32_t amount;

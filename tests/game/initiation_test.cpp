@@ -9,14 +9,7 @@
 namespace corvreel {
 namespace {
 
-int Count(const std::string& haystack, const std::string& needle) {
-  int found = 0;
-  for (auto at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++found;
-  }
-  return found;
-}
+using testing::Count;
 
 constexpr char kTune[] = "MBL64C";
 // What the caller receives for one sound test: the cursor, then the fanfare as ANSI music.

@@ -21,14 +21,7 @@ constexpr int C = symbol::kCherries, B = symbol::kBar, P = symbol::kPlums, E = s
 // Reel windows as cursor moves: row 7, columns 16, 27 and 38.
 constexpr std::string_view kWindows[3] = {"\x1b[7;16H", "\x1b[7;27H", "\x1b[7;38H"};
 
-std::size_t Count(std::string_view text, std::string_view piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string_view::npos;
-       at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
+using testing::Count;
 
 struct SpinTest : testing::DoorTest {
   SpinTest() {
