@@ -133,6 +133,7 @@ BENCHMARK(BM_SpinOutput)
     ->Arg(4)
     ->Arg(0)
     ->Iterations(20)
+    ->Repetitions(1)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

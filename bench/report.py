@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Turns the results that bench/run gathered into one Markdown table.
+
+  report.py RESULTS_DIR
+
+RESULTS_DIR holds spin.json and players.json (Google Benchmark's JSON) and startup.json,
+idle.json and memory.json (from visit.py); a file that is missing or holds an error shows as
+"not measured" with its reason.
+"""
+
+import json
+import os
+import sys
+
+
+def load(folder, name):
+    path = os.path.join(folder, name)
+    try:
+        with open(path) as text:
+            return json.load(text)
+    except (OSError, ValueError) as error:
+        try:
+            with open(path + ".err") as why:
+                reason = why.read().strip().splitlines()[-1]
+        except (OSError, IndexError):
+            reason = str(error)
+        return {"error": reason}
+
+
+def benchmark(results, name, statistic="median"):
+    """One benchmark's entry: its aggregate `statistic` when repeated, else its single run."""
+    if "error" in results:
+        return {"error": results["error"]}
+    single = None
+    for entry in results.get("benchmarks", []):
+        run = entry.get("run_name", entry.get("name", ""))
+        if run != name and not run.startswith(name + "/"):
+            continue
+        if entry.get("error_occurred"):
+            return {"error": entry.get("error_message", "failed")}
+        if entry.get("aggregate_name") == statistic:
+            return entry
+        if entry.get("run_type") == "iteration":
+            single = entry
+    return single or {"error": "no result for " + name}
+
+
+def microseconds(entry):
+    """CPU time per iteration in microseconds."""
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[entry.get("time_unit", "ns")]
+    return entry["cpu_time"] * scale
+
+
+def verdict(met):
+    return "met" if met else "**missed**"
+
+
+def main():
+    folder = sys.argv[1]
+    spin = load(folder, "spin.json")
+    players = load(folder, "players.json")
+    startup = load(folder, "startup.json")
+    idle = load(folder, "idle.json")
+    memory = load(folder, "memory.json")
+    rows = []
+
+    def row(figure, entry, show, goal, judge=None):
+        if "error" in entry:
+            rows.append((figure, "not measured: " + entry["error"], goal, "-"))
+            return
+        rows.append((figure, show(entry), goal, verdict(judge(entry)) if judge else "reported"))
+
+    row("CPU while waiting (10 s at the main menu)", idle,
+        lambda e: "%.6f s (%.4f%% of a core)" % (e["cpu_seconds"], 100 * e["share_of_core"]),
+        "≤ 0.001 s", lambda e: e["cpu_seconds"] <= 0.001)
+    for speed in (4, 0):
+        row("writes per losing spin, SpeedFactor %d" % speed,
+            benchmark(spin, "BM_SpinOutput/SpeedFactor:%d" % speed),
+            lambda e: "%d writes, %d pauses" % (e["writes"], e["pauses"]),
+            "≤ pauses + 2", lambda e: e["writes"] <= e["write_limit"])
+    row("bytes per losing spin (music on)",
+        benchmark(spin, "BM_SpinOutput/SpeedFactor:4"),
+        lambda e: "%d bytes" % e["bytes"], "report")
+    for speed in (4, 0):
+        row("CPU per spin, fake clock, SpeedFactor %d" % speed,
+            benchmark(spin, "BM_SpinCpu/SpeedFactor:%d" % speed),
+            lambda e: "%.1f µs" % microseconds(e), "≤ 100 µs",
+            lambda e: microseconds(e) <= 100)
+    row("start-up to the first byte of FIRST.IMG", startup,
+        lambda e: "%.2f ms (median of %d; %.2f to %.2f)" % (
+            1e3 * e["median_seconds"], e["runs"], 1e3 * e["min_seconds"], 1e3 * e["max_seconds"]),
+        "≤ 5 ms", lambda e: e["median_seconds"] <= 0.005)
+    row("peak resident memory of a whole visit", memory,
+        lambda e: "%d KiB (%.2f MiB)" % (e["peak_rss_kib"], e["peak_rss_kib"] / 1024),
+        "≤ 4 MiB", lambda e: e["peak_rss_kib"] <= 4096)
+    row("player file: load + rank + save of 100, in memory",
+        benchmark(players, "BM_PlayerFileInMemory"),
+        lambda e: "%.1f µs" % microseconds(e), "≤ 50 µs", lambda e: microseconds(e) <= 50)
+    row("player file: load + rank + save of 100, on disk with flush",
+        benchmark(players, "BM_PlayerFileOnDisk"),
+        lambda e: "%.2f ms wall, %.2f ms CPU" % (
+            e["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[e["time_unit"]],
+            microseconds(e) / 1e3), "report")
+    row("nodes at once: 8 × 12 players × 25 saves",
+        benchmark(players, "BM_NodesAtOnce"),
+        lambda e: "%d of 96 records right; %.0f saves/s" % (
+            e["records_right"], e["saves_per_second"]),
+        "all 96 right; report saves/s", lambda e: e["records_right"] == 96)
+
+    print("| figure | measured | goal | |")
+    print("|---|---|---|---|")
+    for figure, measured, goal, met in rows:
+        print("| %s | %s | %s | %s |" % (figure, measured, goal, met))
+
+
+if __name__ == "__main__":
+    main()
