@@ -125,13 +125,26 @@ TEST(WholeVisit, AReturningDoorSysCallerFromYesterdayHasHisMoneyRaisedTo1000) {
   EXPECT_EQ(rig.links.requests[0].speed, 19200);
   EXPECT_EQ(rig.links.requests[0].description, "COM2:19200, N,8,1,CS7000,DS7000,CD7000,DT");
 
+  // The caller sees the visit in its fixed order, with no initiation for a returning player.
   const std::string& caller = rig.Caller();
-  // A ten-letter name: column 34 on row 2, its first three letters at column 30 on row 3.
-  EXPECT_NE(caller.find("\x1b[2;34H\x1b[1;37;41mJOHN SMITH"), std::string::npos);
-  EXPECT_NE(caller.find("\x1b[3;30H\x1b[0;30;41mJOH\x1b"), std::string::npos);
+  const std::string in_order[] = {
+      // A ten-letter name: column 34 on row 2, its first three letters at column 30 on row 3.
+      "\x1b[2;34H\x1b[1;37;41mJOHN SMITH\x1b[3;30H\x1b[0;30;41mJOH",
+      "\x1b[24;1H\x1b[0;5;30;47m\x1b[2K   " + prompt::kSound + "\x1b[0m",
+      "\x1b[24;31H\x1b[1;37;40m< Enter to Proceed >",
+      "Hello and Welcome to the First National Bank.. How may I help you?",
+      "You currently have $ 1000 in your account..",
+      prompt::kMenu,
+      prompt::kLastMonth,
+      "-Returni",
+  };
+  std::size_t at = 0;
+  for (const std::string& text : in_order) {
+    const std::size_t found = caller.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text;
+    at = found + text.size();
+  }
   EXPECT_EQ(caller.find("ROOKIE PLAYER INITIATION"), std::string::npos);
-  EXPECT_NE(caller.find("You currently have $ 1000 in your account.."), std::string::npos);
-  EXPECT_NE(caller.find("-Returni"), std::string::npos);
   // The status line is the sysop's alone: speed factor 4 at 19200, 45 of the 60 minutes.
   EXPECT_EQ(caller.find("[F2]END"), std::string::npos);
   EXPECT_NE(rig.Console().find(" SMITTY 19200 COM2: GR  [F2]END DF4"), std::string::npos);
@@ -209,15 +222,16 @@ TEST(WholeVisit, TheCommandLineChoosesTheConfigurationAndLocalMode) {
   }
 }
 
-// A configuration that stops the door before any line is open: the message is the sysop's
-// alone, and the caller hears nothing.
-TEST(WholeVisit, EachConfigurationFailureIsToldOnTheSysopsScreenOnly) {
+// A configuration that stops the door, or a missing first screen: the message is the sysop's
+// alone, and the caller hears nothing, not even once the line is open.
+TEST(WholeVisit, EachStartUpRefusalIsToldOnTheSysopsScreenOnly) {
   const std::string kBadConfig = "Incorrect or no configuration available.. Terminating...\r\n";
   const std::string kBadIrq = "IMPROPER IRQ SPECIFIED IN .CFG FILE.. Terminating..\r\n";
   struct Case {
     const char* name;
     std::optional<std::string> config;  // none: no CORVREEL.CFG at all
     std::string message;
+    bool line_opened = false;
   };
   const Case cases[] = {
       {"missing", std::nullopt,
@@ -233,11 +247,14 @@ TEST(WholeVisit, EachConfigurationFailureIsToldOnTheSysopsScreenOnly) {
        "Incorrectly specified NON-STANDARD Port Address in .CFG File..\r\n"
        "NON-STANDARD Port must be 4 HEX Digits. i.e. 03F8, 02E8 etc..\r\n"
        "Terminating Program..\r\n"},
+      {"no first screen", Config().Text(), "No FIRST.IMG File in this directory. Terminating..\r\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VisitRig rig(std::regex_replace(c.name, std::regex(" "), "-"));
     if (c.config) rig.Write("CORVREEL.CFG", *c.config);
+    if (c.line_opened) std::filesystem::remove(rig.dir / "FIRST.IMG");
     rig.Write("DOOR.SYS", DoorSys("COM2", "19200", "John Smith", "45", "GR"));
     rig.Write("Player.$$$", kPlayers);
 
@@ -245,7 +262,7 @@ TEST(WholeVisit, EachConfigurationFailureIsToldOnTheSysopsScreenOnly) {
 
     EXPECT_NE(rig.Console().find(c.message), std::string::npos);
     EXPECT_EQ(rig.Caller(), "");
-    EXPECT_TRUE(rig.links.requests.empty());
+    EXPECT_EQ(rig.links.requests.size(), c.line_opened ? 1u : 0u);
     EXPECT_FALSE(rig.Has("Dorerror.dat"));
     EXPECT_EQ(rig.Read("Player.$$$"), kPlayers);
   }
