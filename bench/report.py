@@ -4,7 +4,7 @@
   report.py RESULTS_DIR
 
 RESULTS_DIR holds spin.json and players.json (Google Benchmark's JSON) and startup.json,
-idle.json and memory.json (from visit.py); a file that is missing or holds an error shows as
+idle.json, memory.json and stdio_spin.json (from visit.py); a file that is missing or holds an error shows as
 "not measured" with its reason.
 """
 
@@ -62,23 +62,37 @@ def main():
     startup = load(folder, "startup.json")
     idle = load(folder, "idle.json")
     memory = load(folder, "memory.json")
+    stdio = load(folder, "stdio_spin.json")
     rows = []
 
     def row(figure, entry, show, goal, judge=None):
         if "error" in entry:
-            rows.append((figure, "not measured: " + entry["error"], goal, "-"))
+            reason = entry["error"]
+            reason = reason if len(reason) <= 100 else reason[:100] + "…"
+            rows.append((figure, "not measured: " + reason.replace("|", "/"), goal, "-"))
             return
         rows.append((figure, show(entry), goal, verdict(judge(entry)) if judge else "reported"))
 
-    row("CPU while waiting (10 s at the main menu)", idle,
-        lambda e: "%.6f s (%.4f%% of a core)" % (e["cpu_seconds"], 100 * e["share_of_core"]),
+    row("CPU while waiting: 10 s at the main menu", idle,
+        lambda e: "%.6f s (%.4f%% of a core; median of %s s)" % (
+            e["cpu_seconds"], 100 * e["share_of_core"],
+            ", ".join("%.4f" % cpu for cpu in e["windows_cpu_seconds"])),
         "≤ 0.001 s", lambda e: e["cpu_seconds"] <= 0.001)
     for speed in (4, 0):
-        row("writes per losing spin, SpeedFactor %d" % speed,
+        row("writes per losing spin, SpeedFactor %d, fake link" % speed,
             benchmark(spin, "BM_SpinOutput/SpeedFactor:%d" % speed),
             lambda e: "%d writes, %d pauses" % (e["writes"], e["pauses"]),
             "≤ pauses + 2", lambda e: e["writes"] <= e["write_limit"])
-    row("bytes per losing spin (music on)",
+    for speed, factor, pauses in (("19200", 4, 266), ("2400", 0, 8)):
+        entry = stdio if "error" in stdio else stdio["speeds"][speed]
+        if "error" not in entry and not entry["lost"]:
+            entry = {"error": "no losing spin in %d tries" % entry["spins"]}
+        row("writes per losing spin over standard I/O at %s (SpeedFactor %d), strace" % (
+            speed, factor), entry,
+            lambda e, p=pauses: "%d writes, %d bytes; %d pauses (%d slept)" % (
+                e["writes"], e["bytes"], p, e["pauses"]),
+            "≤ pauses + 2", lambda e, p=pauses: e["writes"] <= p + 2)
+    row("bytes per losing spin (music on), fake link",
         benchmark(spin, "BM_SpinOutput/SpeedFactor:4"),
         lambda e: "%d bytes" % e["bytes"], "report")
     for speed in (4, 0):

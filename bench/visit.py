@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Whole-program measurements of corvreel: a local visit (/L) driven in a pseudo-terminal.
+"""Whole-program measurements of corvreel: a visit driven in a pseudo-terminal, local (/L) or
+with the caller on standard I/O (DOOR.SYS on COM1, CORVREEL_COM1=stdio).
 
   visit.py startup  BINARY ASSETS   start-up: command line to the first byte of FIRST.IMG
-  visit.py idle     BINARY ASSETS   CPU time over 10 s at the main menu's key wait
+  visit.py idle     BINARY ASSETS   CPU time over 10 s at the main menu's key wait (median of 3)
   visit.py memory   BINARY ASSETS   peak resident memory of a whole visit (/usr/bin/time -v)
+  visit.py stdio_spin BINARY ASSETS writes, bytes and pauses of a losing spin over standard I/O
+                                    at 19200 and 2400 bits per second, counted by strace
 
 Each prints one JSON object. The sysop's screen is kept in code page 437
 (CORVREEL_CONSOLE_CHARSET=cp437) so that screen files arrive byte for byte.
@@ -17,6 +20,7 @@ import select
 import shutil
 import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,10 +28,12 @@ import time
 NAME = b"BENCH CALLER"
 STARTUP_RUNS = 15
 IDLE_SECONDS = 10.0
+IDLE_WINDOWS = 3
 QUIET_SECONDS = 2.0  # no output for this long: the program is waiting for a key
 STEP_TIMEOUT = 20.0
 # What the watchdog sends to the sysop's screen every second while the program waits for a key.
-WATCHDOG_REDRAW = re.compile(rb"\x1b\[s\x1b\[0;31;47m\x1b\[25;48HTIME:[ 0-9-]*\x1b\[u\x1b\[1;40m")
+# The caller gets the same without the text, which is for the sysop only.
+WATCHDOG_REDRAW = re.compile(rb"\x1b\[s\x1b\[0;31;47m\x1b\[25;48H(TIME:[ 0-9-]*)?\x1b\[u\x1b\[1;40m")
 KEY_GAP = 0.1  # seconds between seeing a prompt and typing the answer, as a person would
 
 # A new player's visit, as (text the program shows, keys typed in answer).
@@ -54,11 +60,11 @@ def new_game_dir(assets):
 class Visit:
     """corvreel /L in a game directory of its own, on a pseudo-terminal."""
 
-    def __init__(self, binary, assets, wrapper=(), game_dir=None):
+    def __init__(self, binary, assets, wrapper=(), game_dir=None, args=("/L",), env=None):
         self.own_dir = game_dir is None
         self.dir = game_dir or new_game_dir(assets)
-        argv = list(wrapper) + [os.path.abspath(binary), "/L"]
-        env = dict(os.environ, CORVREEL_CONSOLE_CHARSET="cp437", TERM="ansi")
+        argv = list(wrapper) + [os.path.abspath(binary)] + list(args)
+        env = dict(os.environ, CORVREEL_CONSOLE_CHARSET="cp437", TERM="ansi", **(env or {}))
         # The clock starts in the child just before it runs the command line, so that the cost
         # of copying this Python process is not counted.
         clock_read, clock_write = os.pipe()
@@ -232,22 +238,27 @@ def measure_startup(binary, assets):
 
 
 def measure_idle(binary, assets):
+    """CPU time of the door over IDLE_WINDOWS windows of IDLE_SECONDS each at the main menu's
+    key wait; the median window is the figure."""
     visit = Visit(binary, assets)
     try:
         at = visit.play(TO_THE_MENU)
         visit.expect(b"Have a Nice Day", at)
         visit.quiet()
-        before = cpu_seconds(visit.pid)
-        started = time.perf_counter()
-        time.sleep(IDLE_SECONDS)
-        after = cpu_seconds(visit.pid)
-        waited = time.perf_counter() - started
-        visit.read(0)
+        windows = []
+        for _ in range(IDLE_WINDOWS):
+            before = cpu_seconds(visit.pid)
+            started = time.perf_counter()
+            while time.perf_counter() - started < IDLE_SECONDS:
+                visit.read(min(0.5, max(0.0, IDLE_SECONDS - (time.perf_counter() - started))))
+            windows.append((cpu_seconds(visit.pid) - before, time.perf_counter() - started))
+        cpu, waited = sorted(windows)[len(windows) // 2]
         return {
             "figure": "idle",
             "seconds": waited,
-            "cpu_seconds": after - before,
-            "share_of_core": (after - before) / waited,
+            "cpu_seconds": cpu,
+            "share_of_core": cpu / waited,
+            "windows_cpu_seconds": [window[0] for window in windows],
         }
     finally:
         visit.finish(timeout=0)
@@ -279,9 +290,103 @@ def measure_memory(binary, assets):
     return {"figure": "memory", "peak_rss_kib": kib, "exit": visit.status}
 
 
+def door_sys(port, speed, name):
+    """A DOOR.SYS of 52 lines as today's BBS packages write it, lines ended by LF."""
+    lines = ["0"] * 52
+    lines[0], lines[1], lines[2], lines[3], lines[4], lines[5] = port, speed, "8", "1", speed, "Y"
+    lines[9], lines[10], lines[18], lines[19] = name.decode(), "Springfield", "60", "GR"
+    return "".join(line + "\n" for line in lines)
+
+
+def traced_calls(path):
+    """From an strace log of the door over standard I/O: the writes to the caller, their bytes,
+    and the pauses, counted from the key that starts a play (read from standard input) to the
+    next wait for a key. A pause waits on the signal pipe alone until its time-out; a key wait
+    also watches standard input."""
+    writes = written = pauses = 0
+    playing = False
+    wait = re.compile(r"^p?poll\(\[(.*)\], \d+, (\d+)\)\s+= 0")
+    with open(path) as log:
+        for line in log:
+            if not playing:
+                playing = line.startswith("read(0,")
+                continue
+            if line.startswith("write(1,"):
+                writes += 1
+                written += int(line.rsplit("=", 1)[1].split()[0])
+                continue
+            timed_out = wait.match(line)
+            if timed_out and int(timed_out.group(2)) > 0:
+                if "fd=0," in timed_out.group(1):
+                    break
+                pauses += 1
+    return writes, written, pauses
+
+
+def wait_for_tracer(pid, timeout=10.0):
+    """Waits until strace has attached to the process."""
+    deadline = time.perf_counter() + timeout
+    while time.perf_counter() < deadline:
+        with open("/proc/%d/status" % pid) as status:
+            if any(line.startswith("TracerPid:") and line.split()[1] != "0" for line in status):
+                return
+        time.sleep(0.01)
+    raise RuntimeError("strace did not attach")
+
+
+def traced_spin(binary, assets, speed):
+    """A spin over the standard-I/O link at `speed` bits per second, traced from the key that
+    starts it to the next wait at the main menu. The first losing spin of a few is the one
+    reported."""
+    game_dir = new_game_dir(assets)
+    with open(os.path.join(game_dir, "DOOR.SYS"), "w") as drop:
+        drop.write(door_sys("COM1", speed, NAME))
+    visit = Visit(binary, assets, game_dir=game_dir, args=(), env={"CORVREEL_COM1": "stdio"})
+    log = os.path.join(game_dir, "spin.strace")
+    try:
+        at = visit.play(TO_THE_MENU[1:])
+        visit.expect(b"Have a Nice Day", at)
+        visit.quiet()
+        for keys in (b"B", b"10\r"):
+            visit.type(keys)
+            visit.quiet()
+        for spin in range(1, 7):
+            tracer = subprocess.Popen(["strace", "-qq", "-e", "trace=read,write,poll,ppoll",
+                                       "-o", log, "-p", str(visit.pid)])
+            wait_for_tracer(visit.pid)
+            start = len(visit.output)
+            visit.type(b"\r")
+            visit.quiet(timeout=60)
+            tracer.send_signal(signal.SIGINT)
+            tracer.wait()
+            shown = bytes(visit.output[start:])
+            lost = b"YOU JUST WON" not in shown
+            # A casino event after the spin draws a box (its corner is byte DA) and may wait
+            # for a key of its own: X, which the main menu ignores, takes it.
+            if b"\xda" in shown:
+                visit.type(b"X")
+                visit.quiet()
+                continue
+            if lost:
+                break
+        writes, written, pauses = traced_calls(log)
+        return {"spins": spin, "lost": lost, "writes": writes, "bytes": written, "pauses": pauses}
+    finally:
+        visit.finish(timeout=0)
+        shutil.rmtree(game_dir, ignore_errors=True)
+
+
+def measure_stdio_spin(binary, assets):
+    """Writes, bytes and pauses of a losing spin over standard I/O at 19200 bits per second
+    (SpeedFactor 4) and at 2400 (SpeedFactor 0, no frame pauses)."""
+    return {"figure": "stdio_spin",
+            "speeds": {speed: traced_spin(binary, assets, speed) for speed in ("19200", "2400")}}
+
+
 def main():
     what, binary, assets = sys.argv[1:4]
-    measure = {"startup": measure_startup, "idle": measure_idle, "memory": measure_memory}[what]
+    measure = {"startup": measure_startup, "idle": measure_idle, "memory": measure_memory,
+               "stdio_spin": measure_stdio_spin}[what]
     print(json.dumps(measure(binary, assets)))
 
 
