@@ -65,6 +65,7 @@ void LocalModeCaller(Door& door) {
   door.ToConsole(kNamePrompt);
   door.Flush();
   s.UserName = Upper(door.io.keyboard.ReadLine());
+  door.Flush();  // an F2 that ended the name is taken now, before anything else is shown
   s.CommPort = "LOCAL";
   s.ConnectSpeed = "0";
   s.PortSpeed = "0";

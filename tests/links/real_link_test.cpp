@@ -71,7 +71,9 @@ fs::path GameDir(const std::string& name, const std::string& port) {
 // if the test leaves it running.
 class DoorProcess {
  public:
-  DoorProcess(const fs::path& dir, const std::vector<std::string>& settings) : dir_(dir) {
+  DoorProcess(const fs::path& dir, const std::vector<std::string>& settings,
+              std::string command_line = "")
+      : dir_(dir), command_line_(std::move(command_line)) {
     for (char** variable = environ; *variable != nullptr; ++variable) {
       if (!std::string_view(*variable).starts_with("CORVREEL_")) environment_.push_back(*variable);
     }
@@ -138,7 +140,8 @@ class DoorProcess {
   }
   [[noreturn]] void Exec() {
     if (chdir(dir_.c_str()) == 0) {
-      char* argv[] = {const_cast<char*>(CORVREEL_BINARY), nullptr};
+      char* argv[] = {const_cast<char*>(CORVREEL_BINARY),
+                      command_line_.empty() ? nullptr : command_line_.data(), nullptr};
       execve(CORVREEL_BINARY, argv, envp_.data());
     }
     _exit(127);
@@ -150,6 +153,7 @@ class DoorProcess {
   }
 
   fs::path dir_;
+  std::string command_line_;
   std::vector<std::string> environment_;
   std::vector<char*> envp_;
   pid_t pid_ = -1;
@@ -386,6 +390,52 @@ TEST_F(SerialLineTest, KillingTheLineMidVisitEndsTheDoorAtOnceWithAReport) {
   EXPECT_NE(ReadFile(dir / "console.txt").find("** LOST CARRIER **"), std::string::npos);
   // COM2's address is 2F8 (760); a line that is gone shows no modem lines at all.
   ExpectHangUpReport(dir, "COM2:", R"( 760 \+ 6 =  0)");
+}
+
+// ------------------------------------------------------------------------------ local mode
+
+// The sysop's own terminal, a pseudo-terminal here, in a local visit.
+struct SysopsTerminal : ::testing::Test {
+  fs::path dir = GameDir("game", "COM1");
+  DoorProcess door{dir, {"CORVREEL_CONSOLE_CHARSET=cp437"}, "/L"};
+  int terminal = door.StartOnPseudoTerminal();
+  CallerTerminal sysop{terminal};
+
+  ~SysopsTerminal() override { close(terminal); }
+  // Types `keys` in one go, as a terminal sends a function key's sequence.
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The terminal is given back in its cooked mode when the door ends.
+  void ExpectTerminalGivenBack() {
+    termios mode{};
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    EXPECT_TRUE(mode.c_lflag & ICANON);
+    EXPECT_TRUE(mode.c_lflag & ECHO);
+  }
+};
+
+TEST_F(SysopsTerminal, CursorKeysAtTheNamePromptStayOutOfTheNameAndF2EndsTheVisit) {
+  ASSERT_TRUE(sysop.Await("Your First and Last Name is "));
+  Type("jo\x1b[Ahn\x1b[D smith\r");  // up and left arrows typed by mistake
+  ASSERT_TRUE(sysop.Await(prompt::kSound));
+  Type("\x1bOQ");  // F2
+  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
+
+  EXPECT_NE(sysop.received.find("\x1b[2;34H\x1b[1;37;41mJOHN SMITH"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "Player.$$$"), PlayersFile());
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(SysopsTerminal, F2AtTheNamePromptEndsTheVisitAtOnce) {
+  ASSERT_TRUE(sysop.Await("Your First and Last Name is "));
+  Type("jan\x1b[12~");  // F2 as a vt220 sends it
+  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
+
+  // Neither the first screen nor the name was shown.
+  EXPECT_EQ(sysop.received.find("\x1b[1;37;41m"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "Player.$$$"), PlayersFile());
+  ExpectTerminalGivenBack();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/linux_platform.h"
 
@@ -24,7 +25,18 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[6~", 81},
 };
 
-bool IsFinal(char c) { return c >= '@' && c <= '~'; }
+bool IsFinal(char c) {
+  return c >= '@' && c <= '~';
+}
+
+// The scan codes of the sysop's hot keys.
+constexpr char kF2Scan = 60;
+constexpr char kF3Scan = 61;
+
+// The local-mode name as it is typed, on the sysop's screen.
+void Echo(std::string_view bytes) {
+  [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, bytes.data(), bytes.size());
+}
 
 }  // namespace
 
@@ -102,32 +114,48 @@ std::string LinuxKeyboard::ReadKeys() {
     }
     bytes.append(block, static_cast<std::size_t>(got));
   }
-  return TranslateTerminalKeys(pending_, bytes);
+  return std::exchange(held_, {}) + TranslateTerminalKeys(pending_, bytes);
 }
 
 std::string LinuxKeyboard::ReadLine() {
-  // The terminal is raw: echo the typed line ourselves and take backspace.
+  // The terminal is raw: the line is echoed here and backspace takes a letter back. Cursor and
+  // function keys come as escape sequences and must not end up as letters of the name. F2 ends
+  // the line at once; it and F3 wait, with whatever was typed after the line, for ReadKeys,
+  // where the game takes its hot keys.
   std::string line;
-  for (;;) {
-    char c = 0;
-    const ssize_t got = read(fd_, &c, 1);
+  bool ended = false;
+  while (!ended && fd_ >= 0) {
+    char block[256];
+    const ssize_t got = read(fd_, block, sizeof block);
     if (got < 0 && errno == EINTR) {
-      if (HangupReceived()) return line;
+      if (HangupReceived()) break;
       continue;
     }
-    if (got <= 0 || c == '\r' || c == '\n') break;
-    if (c == '\x7f' || c == '\x08') {
-      if (!line.empty()) {
-        line.pop_back();
-        [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, "\b \b", 3);
+    if (got <= 0) break;
+    const std::string keys =
+        TranslateTerminalKeys(pending_, std::string_view(block, static_cast<std::size_t>(got)));
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+      const char c = keys[at];
+      if (ended) {
+        held_ += c;
+      } else if (c == '\0' && at + 1 < keys.size()) {
+        const char scan = keys[++at];
+        if (scan == kF2Scan || scan == kF3Scan) held_ += std::string{'\0', scan};
+        ended = scan == kF2Scan;
+      } else if (c == '\r' || c == '\n') {
+        ended = true;
+      } else if (c == '\b') {
+        if (!line.empty()) {
+          line.pop_back();
+          Echo("\b \b");
+        }
+      } else if (static_cast<unsigned char>(c) >= 32) {
+        line += c;
+        Echo(std::string_view(&c, 1));
       }
-      continue;
     }
-    if (static_cast<unsigned char>(c) < 32) continue;
-    line += c;
-    [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, &c, 1);
   }
-  [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, "\r\n", 2);
+  Echo("\r\n");
   return line;
 }
 

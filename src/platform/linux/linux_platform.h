@@ -50,6 +50,7 @@ class LinuxKeyboard : public Keyboard {
  private:
   int fd_;
   std::string pending_;
+  std::string held_;  // keys read with the local-mode name that ReadKeys hands out next
 };
 
 // Turns the bytes a terminal sends into PC keys (escape sequences for function and cursor keys
