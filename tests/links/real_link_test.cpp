@@ -160,10 +160,10 @@ class DoorProcess {
   int pidfd_ = -1;
 };
 
-// The caller's terminal on the far end of the line.
-class CallerTerminal {
+// A terminal on the far end of a line: it reads what comes and types keys.
+class Terminal {
  public:
-  explicit CallerTerminal(int fd) : fd_(fd) {}
+  explicit Terminal(int fd) : fd_(fd) {}
 
   // Reads until `text` has come since the last key; false if the line closes or the bound
   // passes first.
@@ -250,7 +250,7 @@ TEST(StandardIo, AWholeVisitOnAPseudoTerminalEndsWithThePlayerSaved) {
   const fs::path dir = GameDir("stdio", "COM1");
   DoorProcess door(dir, StdioSettings(dir));
   const int master = door.StartOnPseudoTerminal();
-  CallerTerminal caller(master);
+  Terminal caller(master);
 
   EXPECT_TRUE(caller.Play(kWholeVisit));
   EXPECT_TRUE(caller.Await("ng you to the BBS-"));
@@ -283,7 +283,7 @@ TEST(StandardIo, HangingUpMidVisitEndsTheDoorAtOnceWithAReport) {
     const fs::path dir = GameDir(std::regex_replace(c.name, std::regex(" "), "-"), "COM1");
     DoorProcess door(dir, StdioSettings(dir));
     const int master = door.StartOnPseudoTerminal();
-    CallerTerminal caller(master);
+    Terminal caller(master);
     ASSERT_TRUE(caller.Play(kUpToTheBank));
 
     c.hang_up(master, door.pid());
@@ -318,7 +318,7 @@ class SocatLine {
     }
     close(errors[1]);
     // socat says so on its error output once both ends are up.
-    CallerTerminal log(errors[0]);
+    Terminal log(errors[0]);
     up_ = log.Await("starting data transfer loop");
     close(errors[0]);
   }
@@ -368,7 +368,7 @@ struct SerialLineTest : ::testing::Test {
 };
 
 TEST_F(SerialLineTest, AWholeVisitOverASocatPairEndsWithThePlayerSaved) {
-  CallerTerminal caller(modem);
+  Terminal caller(modem);
   EXPECT_TRUE(caller.Play(kWholeVisit));
   EXPECT_TRUE(caller.Await("ng you to the BBS-"));
   EXPECT_EQ(door.WaitForExit(kStepBound), 0);
@@ -380,7 +380,7 @@ TEST_F(SerialLineTest, AWholeVisitOverASocatPairEndsWithThePlayerSaved) {
 }
 
 TEST_F(SerialLineTest, KillingTheLineMidVisitEndsTheDoorAtOnceWithAReport) {
-  CallerTerminal caller(modem);
+  Terminal caller(modem);
   ASSERT_TRUE(caller.Play(kUpToTheBank));
 
   line.Stop();
@@ -399,7 +399,7 @@ struct SysopsTerminal : ::testing::Test {
   fs::path dir = GameDir("game", "COM1");
   DoorProcess door{dir, {"CORVREEL_CONSOLE_CHARSET=cp437"}, "/L"};
   int terminal = door.StartOnPseudoTerminal();
-  CallerTerminal sysop{terminal};
+  Terminal sysop{terminal};
 
   ~SysopsTerminal() override { close(terminal); }
   // Types `keys` in one go, as a terminal sends a function key's sequence.
