@@ -13,8 +13,10 @@ constexpr char kMusicEnd = '\x0e';
 constexpr char kBackspace = '\x08';
 constexpr char kEnter = '\r';
 
-// Seconds between two watchdog runs during a key wait.
-constexpr double kWatchdogPeriod = 1.0;
+// Seconds between two watchdog runs while the idle bells ring.
+constexpr double kBellPeriod = 1.0;
+// How far past a change of the minutes shown, or past the time limit, the watchdog wakes.
+constexpr double kJustPast = 0.05;
 constexpr double kFirstWarning = 240;
 constexpr double kSecondWarning = 270;
 constexpr double kIdleLimit = 300;
@@ -44,7 +46,9 @@ void Door::ToCaller(std::string_view bytes) {
   if (Remote()) to_caller_.append(bytes);
 }
 
-void Door::ToConsole(std::string_view bytes) { to_console_.append(bytes); }
+void Door::ToConsole(std::string_view bytes) {
+  to_console_.append(bytes);
+}
 
 void Door::LocalLine(std::string_view text) {
   to_console_.append(text);
@@ -61,8 +65,8 @@ void Door::StatusLine() {
   std::string line = csi + "s" + csi + "25;1H" + csi + "0;30;47m" + csi + "K";
   if (s.CommPort == "LOCAL") s.ConnectSpeed = "CONSL";
   const std::string note = s.SoundMode == "Y" ? "\x0e" : "";
-  line += " " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics + " " +
-          note + " [F2]END DF" + PlainNumber(s.SpeedFactor);
+  line += " " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics + " " + note +
+          " [F2]END DF" + PlainNumber(s.SpeedFactor);
   line += csi + "25;61HCORVANTA REELS V2.0";
   line += csi + "0m" + csi + "u";
   ToConsole(line);
@@ -104,16 +108,22 @@ void Door::WriteLink(std::string_view bytes) {
   }
 }
 
-void Door::Flush() {
+void Door::FlushOutput() {
   if (!to_console_.empty()) {
     io.console.Write(to_console_);
     to_console_.clear();
   }
   if (!to_caller_.empty()) {
-    const std::string bytes = std::move(to_caller_);
+    // The gathered bytes move aside first: a retried write must not see new output.
+    sending_.swap(to_caller_);
     to_caller_.clear();
-    if (io.link != nullptr) WriteLink(bytes);
+    if (io.link != nullptr) WriteLink(sending_);
+    sending_.clear();
   }
+}
+
+void Door::Flush() {
+  FlushOutput();
   keys_.Poll();
 }
 
@@ -136,7 +146,8 @@ void Door::Pause(double seconds, bool local_key_ends) {
   // A pause of s seconds waits for round(s × 18.2065) changes of the tick count, so its first
   // tick may be partial.
   const double ticks = RoundHalfEven(seconds * kTicksPerSecond);
-  const double now_tick = std::floor(io.clock.Monotonic() * kTicksPerSecond);
+  // The nudge keeps a pause that starts right on a tick from counting that tick as passed.
+  const double now_tick = std::floor(io.clock.Monotonic() * kTicksPerSecond + 1e-9);
   SleepUntil((now_tick + ticks) / kTicksPerSecond, local_key_ends);
 }
 
@@ -144,7 +155,9 @@ void Door::PauseFor(double seconds, bool local_key_ends) {
   SleepUntil(io.clock.Monotonic() + seconds, local_key_ends);
 }
 
-void Door::CountedPause(double counts) { PauseFor(counts * pacing::kSecondsPerCount); }
+void Door::CountedPause(double counts) {
+  PauseFor(counts * pacing::kSecondsPerCount);
+}
 
 void Door::StartVisitClock() {
   visit_start_monotonic_ = io.clock.Monotonic();
@@ -166,7 +179,7 @@ void Door::GetKey(std::string_view echo) {
   for (int dropped = 0; dropped < 4 && !keys_.Empty(); ++dropped) keys_.Take();
   if (Remote() && io.link->Waiting() > 0) io.link->Read(io.link->Waiting());
 
-  double next_watchdog = io.clock.Monotonic() + kWatchdogPeriod;
+  double next_watchdog = NextWatchdog();
   std::string key;
   for (;;) {
     keys_.Poll();
@@ -180,7 +193,7 @@ void Door::GetKey(std::string_view echo) {
     if (!key.empty()) break;
     if (io.clock.Monotonic() >= next_watchdog) {
       CheckTimeouts();
-      next_watchdog += kWatchdogPeriod;
+      next_watchdog = NextWatchdog();
       continue;
     }
     Flush();
@@ -219,6 +232,24 @@ std::string Door::InputField(int length, float column, float row) {
     }
   }
   return result;
+}
+
+double Door::NextWatchdog() {
+  const double clock = VisitClock();
+  const double idle = clock - s.LastKeyTime;
+  // The idle bells from 240 s on, once a second, up to the idle limit.
+  double due =
+      s.LastKeyTime + (idle < kFirstWarning ? kFirstWarning : std::floor(idle) + kBellPeriod);
+  // Just past the visit's time limit.
+  const double limit = s.SessionStart + 60.0 * static_cast<double>(s.MinutesAllowed);
+  // Past it (the closing board's questions), once a second, as with the bells.
+  due = std::min(due, limit >= clock ? limit + kJustPast : clock + kBellPeriod);
+  // Just past the moment the minutes left, rounded, change: the largest half minute below.
+  const double left = s.MinutesAllowed - (clock - s.SessionStart) / 60.0;
+  const double half = std::ceil(left - 0.5) - 0.5;
+  due = std::min(due, s.SessionStart + (s.MinutesAllowed - half) * 60.0 + kJustPast);
+  due = std::max(due, clock + kJustPast);
+  return visit_start_monotonic_ + (due - visit_start_of_day_);
 }
 
 void Door::CheckTimeouts() {

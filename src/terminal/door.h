@@ -57,10 +57,11 @@ class Door {
   void LocalLine(std::string_view text);   // a plain line for the sysop, with CR LF
   void ClearBoth();                        // both screens cleared, as screen files do it
   void Flush();                            // sends what is gathered, and takes the hot keys
+  void FlushOutput();                      // sends what is gathered, leaving the keyboard alone
   bool Remote() const { return io.link != nullptr && s.CommPort != "LOCAL"; }
 
   // Time.
-  void Pause(double seconds, bool local_key_ends = false);  // in whole clock ticks
+  void Pause(double seconds, bool local_key_ends = false);     // in whole clock ticks
   void PauseFor(double seconds, bool local_key_ends = false);  // exactly that long
   void CountedPause(double counts);  // a counted pause of the given iterations
   void StartVisitClock();
@@ -77,11 +78,16 @@ class Door {
   [[noreturn]] void EndProgram(int status = 0);
 
  private:
+  // When the watchdog next has something to do in a key wait (on the monotonic clock): the idle
+  // bells, the idle limit, the end of the visit time, or a change of the minutes shown. A
+  // waiting door sleeps in between instead of waking to redraw the same minute.
+  double NextWatchdog();
   void WriteLink(std::string_view bytes);
   void SleepUntil(double deadline, bool local_key_ends);
 
   LocalKeys keys_;
   std::string to_caller_;
+  std::string sending_;  // the caller's bytes while they are written; kept for its capacity
   std::string to_console_;
   double visit_start_monotonic_ = 0;
   double visit_start_of_day_ = 0;

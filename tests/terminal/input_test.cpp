@@ -190,6 +190,28 @@ TEST_F(DoorTest, WatchdogLeavesTheCallerOnlyItsControlStrings) {
             "\x1b[s\x1b[0;31;47m\x1b[25;48HTIME: 60 \x1b[u\x1b[1;40m");
 }
 
+TEST_F(DoorTest, AWaitingDoorSleepsUntilTheWatchdogHasSomethingToDo) {
+  // 60 minutes allowed: the minutes shown first change just past 30 s (59.5 rounds to 60),
+  // then every minute; the idle bells ring each second from 240 s, once and then from 270 s
+  // twice, and the visit ends at exactly 300 s.
+  door.end_of_visit = [&] { door.EndProgram(); };
+  EXPECT_THROW(door.GetKey("N"), ProgramEnd);
+  const std::string caller = Caller();
+  const std::string run = "\x1b[s\x1b[0;31;47m\x1b[25;48H";
+  EXPECT_EQ(testing::Count(caller, run), 4 + 60);  // at 30, 90, 150, 210; 240 to 299
+  EXPECT_EQ(testing::Count(caller, "\x07"), 30 + 2 * 31);
+  EXPECT_LE(machine.input.waits, 4 + 61 + 1);
+  EXPECT_NE(Console().find("TIME: 59 "), std::string::npos);
+  EXPECT_EQ(Console().find("TIME: 60 "), std::string::npos);
+}
+
+TEST_F(DoorTest, APauseStartingOnATickWaitsItsWholeTicks) {
+  // Tick 49 begins at 49 / 18.2065 s, a time that multiplied back gives a hair under 49.
+  machine.clock.SleepUntil(49 / kTicksPerSecond);
+  door.Pause(0.05);  // one tick
+  EXPECT_NEAR(machine.clock.Monotonic() * kTicksPerSecond, 50, 1e-9);
+}
+
 TEST_F(DoorTest, VisitTimeStaysRightAcrossMidnight) {
   machine.clock.SetTimeOfDay(86390);
   door.StartVisitClock();
