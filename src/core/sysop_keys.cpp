@@ -24,7 +24,7 @@ void GrantHotSpin(Door& door) {
   if (door.s.CommPort == "LOCAL") return;
   // The tone plays beside the game: a hot key must not pause the step it interrupts.
   door.io.speaker.Play({{kHotSpinToneHz, kHotSpinToneTicks / kTicksPerSecond}});
-  door.s.HotSpin = "Y";
+  door.s.HotSpin.assign(1, 'Y');  // not `= "Y"`: GCC 12 warns wrongly (-Wrestrict) on that
 }
 
 }  // namespace corvreel

@@ -63,7 +63,7 @@ void LocalModeCaller(Door& door) {
   door.LocalLine(kLocalGreeting);
   door.LocalLine("");
   door.ToConsole(kNamePrompt);
-  door.Flush();
+  door.FlushOutput();  // keys typed at the prompt belong to the name
   s.UserName = Upper(door.io.keyboard.ReadLine());
   door.Flush();  // an F2 that ended the name is taken now, before anything else is shown
   s.CommPort = "LOCAL";

@@ -1,29 +1,39 @@
 #include "terminal/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace corvreel {
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+  return std::nearbyint(value);
+}
 
 std::string PlainNumber(double value) {
   char digits[64];
+  // Whole numbers, which are nearly all the game writes, go the quick way: a spin and a save
+  // write hundreds of them.
   if (value == std::floor(value) && std::fabs(value) < 1e15) {
-    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
-  } else {
-    std::snprintf(digits, sizeof digits, "%.7g", std::fabs(value));
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+    return std::string(digits, end);
   }
+  std::snprintf(digits, sizeof digits, "%.7g", std::fabs(value));
   return (value < 0 ? "-" : "") + std::string(digits);
 }
 
 std::string NumberText(double value) {
-  const std::string plain = PlainNumber(value);
-  return value < 0 ? plain : " " + plain;
+  if (value < 0) return PlainNumber(value);
+  std::string text = " ";
+  text += PlainNumber(value);
+  return text;
 }
 
-std::string PrintNumber(double value) { return NumberText(value) + " "; }
+std::string PrintNumber(double value) {
+  return NumberText(value) + " ";
+}
 
 double ReadNumber(std::string_view text) {
   std::size_t at = 0;
@@ -41,8 +51,8 @@ double ReadNumber(std::string_view text) {
   }
   const bool has_digits = number.find_first_of("0123456789", start) != std::string::npos;
   if (!has_digits) return 0.0;
-  if (at < text.size() && (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' ||
-                           text[at] == 'd')) {
+  if (at < text.size() &&
+      (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
     std::size_t mark = at + 1;
     std::string exponent = "e";
     if (mark < text.size() && (text[mark] == '+' || text[mark] == '-')) exponent += text[mark++];
