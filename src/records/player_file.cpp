@@ -24,42 +24,55 @@ class FieldReader {
 
   bool AtEnd() const { return at_ >= bytes_.size(); }
 
-  std::string Text() {
+  // The next field, LF and TAB left out; the view lasts until the next field is read.
+  std::string_view Text() {
     while (!AtEnd() && bytes_[at_] == ' ') ++at_;
     if (AtEnd()) {
       throw Failure(code::kInputPastEnd, kPlayerFileName,
                     "Player.$$$ ends in the middle of a record");
     }
-    std::string field;
+    std::string_view field;
     if (bytes_[at_] == '"') {
       // The writer never starts a field with a double quote; a hand-edited file might.
       ++at_;
-      TakeUntil([](char c) { return c == '"'; }, field);
+      field = TakeUntil([](char c) { return c == '"'; });
       if (!AtEnd()) ++at_;
-      std::string ignored;
-      TakeUntil(IsSeparator, ignored);
+      while (!AtEnd() && !IsSeparator(bytes_[at_])) ++at_;
     } else {
-      TakeUntil(IsSeparator, field);
+      field = TakeUntil(IsSeparator);
     }
     if (!AtEnd() && bytes_[at_++] == '\r' && !AtEnd() && bytes_[at_] == '\n') ++at_;
     return field;
   }
 
+  // The next text field, made safe.
+  std::string SafeText() { return SanitiseName(Text()); }
+
   double Number() { return ReadNumber(Text()); }
 
  private:
   static bool IsSeparator(char c) { return c == ',' || c == '\r'; }
+  static bool IsDropped(char c) { return c == '\n' || c == '\t'; }
 
+  // The bytes up to the stop, LF and TAB left out. Nearly every field holds neither, and is
+  // handed out as a slice of the file without a copy.
   template <typename Stop>
-  void TakeUntil(Stop stop, std::string& field) {
-    while (!AtEnd() && !stop(bytes_[at_])) {
-      const char c = bytes_[at_++];
-      if (c != '\n' && c != '\t') field += c;
+  std::string_view TakeUntil(Stop stop) {
+    const std::size_t start = at_;
+    bool has_dropped = false;
+    while (!AtEnd() && !stop(bytes_[at_])) has_dropped |= IsDropped(bytes_[at_++]);
+    const std::string_view taken = bytes_.substr(start, at_ - start);
+    if (!has_dropped) return taken;
+    kept_.clear();
+    for (const char c : taken) {
+      if (!IsDropped(c)) kept_ += c;
     }
+    return kept_;
   }
 
   std::string_view bytes_;
   std::size_t at_ = 0;
+  std::string kept_;  // the last field that had LF or TAB in it, without them
 };
 
 // Money as the game holds it: whole dollars in 32 bits, halves rounded to even. A number out of
@@ -89,19 +102,19 @@ PlayerFile ParsePlayerFile(std::string_view bytes) {
   FieldReader reader(bytes);
   if (reader.AtEnd()) return file;
   file.has_date = true;
-  file.date = SanitiseName(reader.Text());
+  file.date = reader.SafeText();
   int slot = 0;
   while (!reader.AtEnd()) {
-    const std::string name = reader.Text();
+    const std::string_view name = reader.Text();
     if (name.empty()) break;
     PlayerRecord record;
     record.Name = SanitiseName(name);
-    record.Alias = SanitiseName(reader.Text());
+    record.Alias = reader.SafeText();
     record.Money = MoneyFrom(reader.Number());
     record.SpinsTotal = CounterFrom(reader.Number());
     record.SpinsToday = CounterFrom(reader.Number());
-    record.LastDate = SanitiseName(reader.Text());
-    record.SoundMode = SanitiseName(reader.Text());
+    record.LastDate = reader.SafeText();
+    record.SoundMode = reader.SafeText();
     if (record.Name.empty()) continue;
     if (slot == kPlayerSlots) {
       throw Failure(code::kOutOfRange, kPlayerFileName,
@@ -115,7 +128,7 @@ PlayerFile ParsePlayerFile(std::string_view bytes) {
 std::optional<std::string> ReadFileDate(std::string_view bytes) {
   FieldReader reader(bytes);
   if (reader.AtEnd()) return std::nullopt;
-  return SanitiseName(reader.Text());
+  return reader.SafeText();
 }
 
 std::string RecordLine(const PlayerRecord& record) {
