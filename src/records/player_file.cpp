@@ -95,6 +95,41 @@ float CounterFrom(double value) {
   return static_cast<float>(value);
 }
 
+// The widest number NumberText writes: a sign or blank and 15 digits.
+constexpr std::size_t kNumberRoom = 16;
+
+// Room in a record line besides its texts: six commas, three numbers and the line end.
+constexpr std::size_t kRecordLineRoom = 6 + 3 * kNumberRoom + kLineEnd.size();
+
+// Room for the whole player file as PlayerFileText makes it, so that it is gathered in one piece
+// (sanitising never makes a text longer).
+std::size_t PlayerFileRoom(std::string_view file_date, const PlayerTable& players) {
+  std::size_t room = file_date.size() + kLineEnd.size();
+  for (const PlayerRecord& record : players.Slots) {
+    room += record.Name.size() + record.Alias.size() + record.LastDate.size() +
+            record.SoundMode.size() + kRecordLineRoom;
+  }
+  return room;
+}
+
+// One record as a line of the file, CR LF included, added to the end of `text`.
+void AppendRecordLine(std::string& text, const PlayerRecord& record) {
+  AppendSanitised(text, record.Name);
+  text += ',';
+  AppendSanitised(text, record.Alias);
+  text += ',';
+  text += NumberText(record.Money);
+  text += ',';
+  text += NumberText(record.SpinsTotal);
+  text += ',';
+  text += NumberText(record.SpinsToday);
+  text += ',';
+  AppendSanitised(text, record.LastDate);
+  text += ',';
+  AppendSanitised(text, record.SoundMode);
+  text += kLineEnd;
+}
+
 }  // namespace
 
 PlayerFile ParsePlayerFile(std::string_view bytes) {
@@ -132,18 +167,20 @@ std::optional<std::string> ReadFileDate(std::string_view bytes) {
 }
 
 std::string RecordLine(const PlayerRecord& record) {
-  return SanitiseName(record.Name) + "," + SanitiseName(record.Alias) + "," +
-         NumberText(record.Money) + "," + NumberText(record.SpinsTotal) + "," +
-         NumberText(record.SpinsToday) + "," + SanitiseName(record.LastDate) + "," +
-         SanitiseName(record.SoundMode) + std::string(kLineEnd);
+  std::string line;
+  AppendRecordLine(line, record);
+  return line;
 }
 
 std::string PlayerFileText(std::string_view file_date, const PlayerTable& players) {
-  std::string text = SanitiseName(file_date) + std::string(kLineEnd);
+  std::string text;
+  text.reserve(PlayerFileRoom(file_date, players));
+  AppendSanitised(text, file_date);
+  text += kLineEnd;
   for (const std::int16_t slot : players.RankOrder) {
     if (slot < 1 || slot > kPlayerSlots) continue;
     const PlayerRecord& record = players.Slot(slot);
-    if (!SanitiseName(record.Name).empty()) text += RecordLine(record);
+    if (!SanitisesToNothing(record.Name)) AppendRecordLine(text, record);
   }
   return text;
 }

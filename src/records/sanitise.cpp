@@ -16,15 +16,28 @@ bool BecomesBlank(char c) {
 
 }  // namespace
 
-std::string SanitiseName(std::string_view text) {
+void AppendSanitised(std::string& out, std::string_view text) {
   // Trimmed before the copy: whatever would become a blank at either end goes anyway.
   while (!text.empty() && BecomesBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && BecomesBlank(text.back())) text.remove_suffix(1);
-  std::string safe(text);
-  for (char& c : safe) {
-    if (IsUnsafe(c)) c = ' ';
+  const std::size_t start = out.size();
+  out.append(text);
+  for (std::size_t at = start; at < out.size(); ++at) {
+    if (IsUnsafe(out[at])) out[at] = ' ';
   }
+}
+
+std::string SanitiseName(std::string_view text) {
+  std::string safe;
+  AppendSanitised(safe, text);
   return safe;
+}
+
+bool SanitisesToNothing(std::string_view text) {
+  for (const char c : text) {
+    if (!BecomesBlank(c)) return false;
+  }
+  return true;
 }
 
 }  // namespace corvreel

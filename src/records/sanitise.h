@@ -15,4 +15,10 @@ namespace corvreel {
 // unchanged, so a caller keeps the same record from visit to visit.
 std::string SanitiseName(std::string_view text);
 
+// SanitiseName(text) added to the end of `out`, for a writer that gathers a whole file.
+void AppendSanitised(std::string& out, std::string_view text);
+
+// Whether SanitiseName(text) is empty: the text holds nothing but blanks and unsafe bytes.
+bool SanitisesToNothing(std::string_view text);
+
 }  // namespace corvreel
