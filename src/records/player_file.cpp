@@ -48,11 +48,34 @@ class FieldReader {
   // The next text field, made safe.
   std::string SafeText() { return SanitiseName(Text()); }
 
-  double Number() { return ReadNumber(Text()); }
+  // The value of the next field. Numbers as the writer makes them, digits with at most a minus
+  // sign, are read here directly to the value ReadNumber gives them; anything else goes through
+  // ReadNumber.
+  double Number() {
+    const std::string_view field = Text();
+    const bool negative = !field.empty() && field.front() == '-';
+    const std::string_view digits = field.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > kExactDigits || !AllDigits(digits)) {
+      return ReadNumber(field);
+    }
+    double value = 0;
+    for (const char c : digits) value = value * 10 + (c - '0');
+    return negative ? -value : value;
+  }
 
  private:
+  // Whole numbers of up to 15 digits are exact in a double at every step of the reading.
+  static constexpr std::size_t kExactDigits = 15;
+
   static bool IsSeparator(char c) { return c == ',' || c == '\r'; }
   static bool IsDropped(char c) { return c == '\n' || c == '\t'; }
+
+  static bool AllDigits(std::string_view text) {
+    for (const char c : text) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  }
 
   // The bytes up to the stop, LF and TAB left out. Nearly every field holds neither, and is
   // handed out as a slice of the file without a copy.

@@ -81,6 +81,29 @@ TEST(PlayerFile, ReadsFieldsWithLineEndsAsSeparators) {
   EXPECT_EQ(file.table.Count(), 2);
 }
 
+TEST(PlayerFile, MoneyIsReadAsTheGameReadsNumbers) {
+  // Halves round to even; a number out of the range of 32 bits is held at its nearest end.
+  struct {
+    const char* field;
+    std::int32_t money;
+  } cases[] = {
+      {" -250", -250},
+      {" 007", 7},
+      {"+12", 12},
+      {" 2.5", 2},
+      {" 3.5", 4},
+      {"1D3", 1000},
+      {" 2147483648", 2147483647},
+      {" -99999999999", -2147483647 - 1},
+      {" 12345678901234567890", 2147483647},
+  };
+  for (const auto& c : cases) {
+    const PlayerFile file =
+        ParsePlayerFile(std::string("12-01-1994\r\nA,A,") + c.field + ", 1, 0,12-10-1994,Y\r\n");
+    EXPECT_EQ(file.table.Slot(1).Money, c.money) << c.field;
+  }
+}
+
 TEST(PlayerFile, BlankLineEndsTheList) {
   const PlayerFile file = ParsePlayerFile(
       "12-01-1994\r\nA,A, 1, 1, 0,12-10-1994,Y\r\n\r\nB,B, 2, 1, 0,12-10-1994,Y\r\n");
