@@ -34,7 +34,7 @@ bool CallerOnStandardIo(const std::string& command_line) {
 int main(int argc, char** argv) {
   using namespace corvreel;
   using namespace corvreel::linux_platform;
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");  // only the character set matters: the console may want UTF-8
   InstallSignalHandlers();
 
   std::string command_line;

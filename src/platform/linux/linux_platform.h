@@ -123,7 +123,9 @@ class LinuxSpeaker : public Speaker {
 
  private:
   void Stop();
+  void Open();
   int fd_ = -1;
+  bool tried_ = false;
   std::thread player_;
   std::atomic<bool> cancel_{false};
 };

@@ -12,7 +12,13 @@ namespace {
 constexpr double kTimerHz = 1193180.0;  // the PC's programmable interval timer
 }
 
-LinuxSpeaker::LinuxSpeaker() {
+LinuxSpeaker::LinuxSpeaker() = default;
+
+// Finds the console's tone generator the first time a tune plays, not at start-up, where every
+// millisecond keeps the caller from the first screen.
+void LinuxSpeaker::Open() {
+  if (tried_) return;
+  tried_ = true;
   for (const char* device : {"/dev/console", "/dev/tty0"}) {
     const int fd = open(device, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) continue;
@@ -36,6 +42,7 @@ void LinuxSpeaker::Stop() {
 }
 
 void LinuxSpeaker::Play(const std::vector<Note>& notes) {
+  Open();
   if (fd_ < 0) return;
   Stop();
   // The tune plays beside the game, as a background tune does on the PC speaker.
