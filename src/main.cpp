@@ -1,6 +1,5 @@
 // corvreel: the Corvanta Reels door. Started by the BBS with a configuration file name, or by
 // the sysop with /L for a local visit.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -41,29 +40,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) command_line += (i > 1 ? " " : "") + std::string(argv[i]);
 
   const bool stdio = CallerOnStandardIo(command_line);
-  int console_fd = STDOUT_FILENO;
-  if (stdio) {
-    const char* name = std::getenv("CORVREEL_CONSOLE");
-    console_fd = name != nullptr && *name
-                     ? open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644)
-                     : -1;
-  }
   const bool keyboard_is_terminal = !stdio && isatty(STDIN_FILENO) != 0;
 
   LinuxClock clock;
   std::optional<RawMode> raw;
   if (keyboard_is_terminal) raw.emplace(STDIN_FILENO);
   LinuxKeyboard keyboard(keyboard_is_terminal ? STDIN_FILENO : -1);
-  LinuxConsole console(console_fd, ConsoleWantsUtf8());
+  LinuxConsole console(STDOUT_FILENO, ConsoleWantsUtf8());
   LinuxSpeaker speaker;
   LinuxWaiter waiter(clock, keyboard.fd(), -1);
   LinuxLinkOpener links(clock, waiter, keyboard, console);
+  if (stdio) links.MoveSysopOffStandardIo();
 
   SessionState state;
   Door door(state, Platform{clock, waiter, keyboard, console, speaker, nullptr});
-  const int status = RunDoor(door, links, command_line);
-  door.Flush();
+  const int status = RunDoor(door, links, command_line);  // leaves nothing unsent
   console.Write("\x1b[0m\x1b[?25h\r\n");
-  if (stdio && console_fd >= 0) close(console_fd);
   return status;
 }

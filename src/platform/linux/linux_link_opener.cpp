@@ -67,7 +67,8 @@ Link& LinuxLinkOpener::Open(const LinkRequest& request, std::vector<std::string>
   return *link_;
 }
 
-Link& LinuxLinkOpener::OpenStdio() {
+void LinuxLinkOpener::MoveSysopOffStandardIo() {
+  if (console_moved_) return;
   // Standard output belongs to the caller now: the sysop's screen moves away, and standard
   // input is the caller's keyboard, not the sysop's.
   console_moved_ = true;
@@ -78,6 +79,10 @@ Link& LinuxLinkOpener::OpenStdio() {
   console_.set_fd(console_fd_);
   keyboard_.set_fd(-1);
   waiter_.set_keyboard_fd(-1);
+}
+
+Link& LinuxLinkOpener::OpenStdio() {
+  MoveSysopOffStandardIo();
   waiter_.set_link_fd(in_fd_);
 
   // A BBS runs the door on a pseudo-terminal in cooked mode; the caller's bytes must pass

@@ -35,6 +35,11 @@ class LinuxLinkOpener : public LinkOpener {
 
   Link& Open(const LinkRequest& request, std::vector<std::string>& notes) override;
 
+  // Standard input and output are the caller's: the sysop's screen moves to CORVREEL_CONSOLE
+  // (or nowhere) and there is no local keyboard. Done once; main calls it before start-up when
+  // it knows the caller is on standard I/O, so that no message for the sysop reaches the caller.
+  void MoveSysopOffStandardIo();
+
  private:
   Link& OpenStdio();
 
