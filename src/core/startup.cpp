@@ -77,7 +77,10 @@ void OpeningScreens(Door& door) {
   s.MinutesLeft = 1;
   InstallSysopKeys(door);
   door.ToConsole("\x1b[1;1H\x1b[?25l");
+  // All the prepared texts at once: the goodbye box must be there should the watchdog end the
+  // visit at the opening screens.
   PrepareScreenTexts(s);
+  PrepareRecordTexts(s);
   EnsurePlayerFile(door);
   s.PlayerIndex = 0;
 
@@ -95,7 +98,6 @@ void OpeningScreens(Door& door) {
 
   door.StartVisitClock();
   OpeningScreens(door);
-  PrepareRecordTexts(s);
 
   s.Bet = 0;
   s.Cash = 1000;
@@ -121,8 +123,7 @@ int RunDoor(Door& door, LinkOpener& links, const std::string& command_line) {
   Visit visit(door);
   door.end_of_visit = [&visit] { EndSession(visit.door, visit.players); };
   InstallErrorTrap(door);
-  const int status =
-      RunWithErrorTrap(door, [&] { StartVisit(visit, links, command_line); });
+  const int status = RunWithErrorTrap(door, [&] { StartVisit(visit, links, command_line); });
   door.end_of_visit = nullptr;
   return status;
 }

@@ -387,5 +387,20 @@ TEST(WholeVisit, ACallerWhoFallsSilentIsSavedWhenTheVisitTimesOut) {
   }
 }
 
+// A caller who never answers the sound prompt: the visit times out there, before the player
+// file is read, and still says goodbye; nothing is stored.
+TEST(WholeVisit, ACallerSilentAtTheOpeningScreensIsSaidGoodbyeAndNothingStored) {
+  VisitRig rig("silent-start");
+  ReturningCaller(rig);
+
+  EXPECT_EQ(rig.Run(""), kVisitOver);
+
+  const std::string& caller = rig.Caller();
+  EXPECT_NE(caller.find("Keyboard Time Out!"), std::string::npos);
+  EXPECT_NE(caller.find("-Returni"), std::string::npos);
+  EXPECT_NE(caller.find("CORVANTA  REELS"), std::string::npos);
+  EXPECT_EQ(rig.Read("Player.$$$"), kPlayers);
+}
+
 }  // namespace
 }  // namespace corvreel
