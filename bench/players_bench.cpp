@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/linux_platform.h"
 #include "records/player_file.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 #include "game/random.h"
 #include "game/reels.h"
 #include "game/screen_texts.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 #include "core/startup.h"
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"

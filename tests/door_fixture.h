@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "terminal/door.h"
 

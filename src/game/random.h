@@ -2,7 +2,7 @@
 // roll of 1 to 10 that every chance in the game is made of.
 #pragma once
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 #include "platform/platform.h"
 
 namespace corvreel {

@@ -2,7 +2,7 @@
 // start-up.
 #pragma once
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 
 namespace corvreel {
 

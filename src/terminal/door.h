@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "terminal/keys.h"

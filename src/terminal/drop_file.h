@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "core/game_state.h"
+#include "terminal/game_state.h"
 #include "terminal/door.h"
 
 namespace corvreel {
