@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/linux/linux_platform.h"
 #include "door_fixture.h"

@@ -70,10 +70,6 @@ class LinuxConsole : public Console {
   bool utf8_;
 };
 
-// Code page 437 bytes as UTF-8, for a console whose character set is UTF-8. Control bytes pass
-// unchanged, except 03 (a heart) and 0E (a music note), which the game shows as glyphs.
-std::string Cp437ToUtf8(std::string_view cp437);
-
 // Whether the console should get UTF-8: CORVREEL_CONSOLE_CHARSET=cp437|utf8 decides, else the
 // character set of the locale.
 bool ConsoleWantsUtf8();
