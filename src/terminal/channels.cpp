@@ -64,6 +64,24 @@ void OpenChannels(Door& door, LinkOpener& opener) {
     return;
   }
 
+  if (s.Door32Type >= 0) {
+    // A line the BBS handed over needs no port: the platform takes it as it is, and the
+    // status line and the error log call it by what it turned out to be.
+    LinkRequest request;
+    request.speed = ReadNumber(s.PortSpeed);
+    request.handed_over_type = s.Door32Type;
+    request.handle = s.Door32Handle;
+    request.port = s.CommPort;
+    request.description = s.CommPort;
+    std::vector<std::string> notes;
+    Link& link = opener.Open(request, notes);
+    s.CommPort = link.Name();
+    s.CurrentFile = s.CommPort;
+    door.AttachLink(&link);
+    for (const std::string& note : notes) door.LocalLine(note);
+    return;
+  }
+
   const double irq = s.IrqSpec.empty() ? 0 : ReadNumber(s.IrqSpec);
   if (!s.IrqSpec.empty()) s.IrqSpec = ",IR" + s.IrqSpec;
   if (!s.CommPort.ends_with(':')) s.CommPort += ':';
