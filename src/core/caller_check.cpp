@@ -38,6 +38,7 @@ class StillMachine : public Clock, public Waiter, public Keyboard, public Consol
 // The reader the drop file's name chooses, as a visit chooses it.
 std::string ReaderName(std::string_view drop_file) {
   const std::string upper = Upper(drop_file);
+  if (upper.ends_with("32.SYS")) return "DOOR32.SYS";
   if (upper.ends_with("SYS")) return "DOOR.SYS";
   if (upper.ends_with("DEF")) return "DORINFOx.DEF";
   return {};
@@ -50,12 +51,17 @@ std::string PortVariable(std::string_view port) {
 
 void CheckTelnetSetting(Report& report, SystemProbe& system) {
   const std::optional<std::string> telnet = system.Variable("CORVREEL_TELNET");
-  if (!telnet) return;
-  if (*telnet == "on" || *telnet == "off") {
-    report.Ok("CORVREEL_TELNET=" + *telnet);
-  } else {
-    report.Fail("CORVREEL_TELNET is " + Quoted(*telnet) + ": give on or off, or leave it unset.");
-  }
+  if (!telnet || *telnet == "on" || *telnet == "off") return;
+  report.Warn("CORVREEL_TELNET is " + Quoted(*telnet) +
+              ": the door takes only on or off, and keeps its default. Give on or off.");
+}
+
+// Whether the door speaks telnet on a line, and what decided it.
+std::string TelnetWords(SystemProbe& system, bool by_default) {
+  const std::optional<std::string> telnet = system.Variable("CORVREEL_TELNET");
+  const bool chosen = telnet && (*telnet == "on" || *telnet == "off");
+  return std::string(system.TelnetWanted(by_default) ? "telnet on" : "telnet off") +
+         (chosen ? " (CORVREEL_TELNET)" : " (the default)");
 }
 
 // Where the sysop's screen goes while the caller has standard I/O.
@@ -109,7 +115,7 @@ void CheckLine(Report& report, const std::optional<ConfigValues>& config, const 
       setting && !setting->empty() ? variable + "=" + *setting : variable + " unset";
   if (device == kStdio) {
     report.Ok("link: " + port + " is the caller on the door's standard input and output (" +
-              source + ")");
+              source + "), " + TelnetWords(system, false));
     CheckConsoleSetting(report, system);
     return;
   }
@@ -136,16 +142,33 @@ void CheckLine(Report& report, const std::optional<ConfigValues>& config, const 
   }
 }
 
-// A port set to stdio that the drop file does not name: the door still gives the caller's
-// standard I/O away, and the sysop's screen with it.
-void CheckOtherPorts(Report& report, const std::string& port, SystemProbe& system) {
-  for (const std::string_view other : {"COM1:", "COM2:", "COM3:", "COM4:"}) {
-    const std::optional<std::string> setting = system.Variable(PortVariable(other));
-    if (other == port || !setting || *setting != kStdio) continue;
-    report.Warn(PortVariable(other) + "=stdio, but the drop file names " + port +
-                ": the door takes standard I/O for the caller's and opens " + port +
-                " as well. Set stdio on the port the drop file names.");
+// The line a DOOR32.SYS hands over: a socket, a terminal, or the door's standard I/O.
+void CheckHandedOver(Report& report, int type, long handle, SystemProbe& system) {
+  const std::string what =
+      "link: DOOR32.SYS type " + std::to_string(type) + ", handle " + std::to_string(handle);
+  switch (system.HandedOver(type, handle)) {
+    case HandedOverKind::kSocket:
+      report.Ok(what + ": the caller's socket on descriptor " + std::to_string(handle) + ", " +
+                TelnetWords(system, !system.Variable("SBBSNODE")));
+      return;
+    case HandedOverKind::kTerminal:
+      report.Ok(what + ": the caller's serial line on descriptor " + std::to_string(handle) +
+                ", as the BBS set it up");
+      return;
+    case HandedOverKind::kStandardIo:
+      break;
   }
+  if ((type == 1 || type == 2) && handle > 2) {
+    // Outside the BBS the handle is not open: only a check the BBS starts sees its line.
+    report.Note(what + ": descriptor " + std::to_string(handle) + " is no open " +
+                (type == 2 ? "socket" : "terminal") +
+                " here, so a visit would take the caller on standard input and output. Run "
+                "the check from the door's own command line to see the line the BBS hands over.");
+  } else {
+    report.Ok(what + ": the caller on the door's standard input and output, " +
+              TelnetWords(system, false));
+  }
+  CheckConsoleSetting(report, system);
 }
 
 }  // namespace
@@ -166,7 +189,8 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
   const std::string what = "drop file " + drop_file;
   if (reader.empty()) {
     report.Fail(what +
-                ": the name ends in neither SYS (DOOR.SYS) nor DEF (DORINFOx.DEF), so no "
+                ": the name ends in neither SYS (DOOR.SYS, or DOOR32.SYS for 32.SYS) nor DEF "
+                "(DORINFOx.DEF), so no "
                 "reader runs and a visit ends with error 98 \"COM PORT IMPROPERLY "
                 "DEFINED\". Name the file the BBS writes.");
     return;
@@ -193,8 +217,11 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
   }
   const std::string name = SanitiseName(state.UserName);
   const bool local = state.CommPort == "LOCAL";
+  const bool handed_over = state.Door32Type >= 0;
   std::string text = what + " (" + reader + "): caller " + Quoted(name) + ", " +
-                     (local ? std::string("a local caller") : "port " + state.CommPort) + ", " +
+                     (local         ? std::string("a local caller, ")
+                      : handed_over ? std::string()
+                                    : "port " + state.CommPort + ", ") +
                      Number(state.DropMinutes) + " minutes left, " +
                      (state.Graphics == "GR" ? "ANSI" : "no ANSI");
   report.Ok(text);
@@ -210,12 +237,17 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
   }
 
   if (local) {
-    report.Ok("link: the drop file names a local caller (COM0): the visit runs on this screen");
+    report.Ok(
+        "link: the drop file names a local caller (COM0): a local visit on the terminal "
+        "the door is started on");
+    return;
+  }
+  if (state.Door32Type >= 0) {
+    CheckHandedOver(report, state.Door32Type, state.Door32Handle, system);
     return;
   }
   std::string port = state.CommPort;
   if (!port.ends_with(':')) port += ':';
-  CheckOtherPorts(report, port, system);
   CheckLine(report, config, port, state.PortSpeed, system);
 }
 

@@ -21,6 +21,9 @@ struct FileSystemInfo {
   std::optional<MountEntry> mount;  // a network file system's mount, when the list shows it
 };
 
+// What a line handed over in DOOR32.SYS turns out to be in this process.
+enum class HandedOverKind { kStandardIo, kSocket, kTerminal };
+
 class SystemProbe {
  public:
   virtual ~SystemProbe() = default;
@@ -29,6 +32,10 @@ class SystemProbe {
   // The device a port name ("COM1:") stands for, as the door would open it; "stdio" for the
   // door's standard input and output; empty for a name the door does not know.
   virtual std::string PortDevice(std::string_view port) = 0;
+  // What the DOOR32.SYS line of `type` and `handle` is here, as the door would take it.
+  virtual HandedOverKind HandedOver(int type, long handle) = 0;
+  // Whether the door would speak telnet on a line whose default is `by_default`.
+  virtual bool TelnetWanted(bool by_default) = 0;
   // True when the check runs as root, whom file permissions do not stop.
   virtual bool Superuser() = 0;
   // The file system that holds `dir`.

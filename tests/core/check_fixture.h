@@ -35,6 +35,19 @@ class FakeProbe : public SystemProbe {
     const auto found = devices.find(port);
     return found == devices.end() ? std::string() : found->second;
   }
+  // Descriptors open in this process and what they are; any other is not open.
+  std::map<long, HandedOverKind> open;
+  HandedOverKind HandedOver(int type, long handle) override {
+    const auto found = open.find(handle);
+    if (found == open.end()) return HandedOverKind::kStandardIo;
+    const bool fits = (type == 2 && found->second == HandedOverKind::kSocket) ||
+                      (type == 1 && found->second == HandedOverKind::kTerminal);
+    return fits ? found->second : HandedOverKind::kStandardIo;
+  }
+  bool TelnetWanted(bool by_default) override {
+    const auto choice = Variable("CORVREEL_TELNET");
+    return choice == "on" ? true : choice == "off" ? false : by_default;
+  }
   bool Superuser() override { return false; }
   FileSystemInfo FileSystemOf(const fs::path&) override { return file_system; }
 };

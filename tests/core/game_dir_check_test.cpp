@@ -3,6 +3,7 @@
 #include "core/game_dir_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ TEST_F(CheckTest, AReadyDirectoryPassesAndIsLeftExactlyAsItWas) {
                 "ok      drop file DOOR.SYS (DOOR.SYS): caller \"JOHN SMITH\", port COM1:, 45 "
                 "minutes left, ANSI\n"
                 "ok      link: COM1: is the caller on the door's standard input and output "
-                "(CORVREEL_COM1 unset)\n"
+                "(CORVREEL_COM1 unset), telnet off (the default)\n"
                 "note    CORVREEL_CONSOLE unset: your local screen goes nowhere while the caller "
                 "has standard I/O\n"
                 "ok      screen file FIRST.IMG\n"
@@ -132,9 +133,12 @@ TEST_F(CheckTest, EachMissingOrWrongPieceIsNamedAlone) {
       {"a port address of three digits",
        [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Address("3F8").Text()); },
        "FAILED  link: configuration line 6, the port address, is \"3F8\""},
-      {"a telnet setting that is neither on nor off",
-       [](CheckTest& t) { t.probe.variables["CORVREEL_TELNET"] = "yes"; },
-       "FAILED  CORVREEL_TELNET is \"yes\": give on or off"},
+      {"a DOOR32.SYS cut short",
+       [&](CheckTest&) {
+         WriteFile(d / "CORVREEL.CFG", Config().DropFile("door32.sys").Text());
+         WriteFile(d / "door32.sys", "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\n");
+       },
+       "FAILED  drop file door32.sys (DOOR32.SYS): door32.sys has fewer than 11 lines"},
   };
   const fs::path pristine = testing::FreshDir("pristine");
   fs::copy(dir, pristine, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -207,6 +211,99 @@ TEST_F(CheckTest, ASerialDeviceAndTheCallersNotesAreShown) {
                         "read and write it; opened at 2400 bits per second\n"),
             std::string::npos);
   EXPECT_TRUE(output.ends_with("ready, with 2 warnings\n"));
+}
+
+// A DOOR32.SYS as hosts write it, with the given line type and handle.
+std::string Door32(const std::string& type, const std::string& handle) {
+  return type + "\r\n" + handle + "\r\n38400\r\nCorvanta BBS 1.0\r\n7\r\nJohn Smith\r\n" +
+         "Smitty\r\n10\r\n45\r\n1\r\n2\r\n";
+}
+
+TEST_F(CheckTest, TheLineADoor32SysHandsOverIsNamed) {
+  struct {
+    std::string type, handle;
+    std::map<std::string, std::string, std::less<>> variables;
+    std::string link;  // the link's line
+  } cases[] = {
+      {"0",
+       "0",
+       {},
+       "ok      link: DOOR32.SYS type 0, handle 0: the caller on the door's "
+       "standard input and output, telnet off (the default)"},
+      {"2",
+       "-1",
+       {},
+       "ok      link: DOOR32.SYS type 2, handle -1: the caller on the door's "
+       "standard input and output, telnet off (the default)"},
+      {"2",
+       "5",
+       {},
+       "ok      link: DOOR32.SYS type 2, handle 5: the caller's socket on "
+       "descriptor 5, telnet on (the default)"},
+      {"2",
+       "5",
+       {{"SBBSNODE", "/sbbs/node1/"}},
+       "ok      link: DOOR32.SYS type 2, handle 5: the caller's socket on descriptor 5, telnet "
+       "off (the default)"},
+      {"2",
+       "5",
+       {{"CORVREEL_TELNET", "off"}},
+       "ok      link: DOOR32.SYS type 2, handle 5: the caller's socket on descriptor 5, telnet "
+       "off (CORVREEL_TELNET)"},
+      {"1",
+       "6",
+       {},
+       "ok      link: DOOR32.SYS type 1, handle 6: the caller's serial line on "
+       "descriptor 6, as the BBS set it up"},
+      {"2",
+       "9",
+       {},
+       "note    link: DOOR32.SYS type 2, handle 9: descriptor 9 is no open socket "
+       "here, so a visit would take the caller on standard input and output."},
+      {"1",
+       "5",
+       {},
+       "note    link: DOOR32.SYS type 1, handle 5: descriptor 5 is no open "
+       "terminal here"},
+  };
+  WriteFile(dir / "CORVREEL.CFG", Config().DropFile("door32.sys").Text());
+  probe.open = {{5, HandedOverKind::kSocket}, {6, HandedOverKind::kTerminal}};
+  for (const auto& c : cases) {
+    WriteFile(dir / "door32.sys", Door32(c.type, c.handle));
+    probe.variables = c.variables;
+    EXPECT_EQ(Check(), kDirectoryReady) << output;
+    EXPECT_NE(output.find("ok      drop file door32.sys (DOOR32.SYS): caller \"JOHN SMITH\", 45 "
+                          "minutes left, ANSI\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("\n" + c.link), std::string::npos) << output;
+  }
+}
+
+TEST_F(CheckTest, ATelnetSettingOtherThanOnOrOffIsWarnedOf) {
+  probe.variables["CORVREEL_TELNET"] = "ON";
+  EXPECT_EQ(Check(), kDirectoryReady);
+  EXPECT_EQ(Lines("warning"),
+            std::vector<std::string>{"warning CORVREEL_TELNET is \"ON\": the door takes only on or "
+                                     "off, and keeps its default. Give on or off."});
+}
+
+TEST_F(CheckTest, TheBuiltProgramSeesTheSocketItInherits) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);  // inherited by the program
+  WriteFile(dir / "door32.sys", Door32("2", std::to_string(pair[0])));
+  const fs::path out = testing::FreshDir("out") / "check.txt";
+  const std::string run = "cd '" + dir.string() + "' && " + std::string(CORVREEL_BINARY) +
+                          " --check -D door32.sys >'" + out.string() + "' 2>&1";
+  const int status = std::system(run.c_str());
+  const std::string printed = ReadFile(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+  EXPECT_NE(printed.find("ok      link: DOOR32.SYS type 2, handle " + std::to_string(pair[0]) +
+                         ": the caller's socket on descriptor " + std::to_string(pair[0])),
+            std::string::npos)
+      << printed;
+  close(pair[0]);
+  close(pair[1]);
 }
 
 // An NFS mount of the game directory as mountinfo lists it, with the given super-block options.

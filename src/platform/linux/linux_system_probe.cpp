@@ -47,6 +47,22 @@ std::string LinuxSystemProbe::PortDevice(std::string_view port) {
   return linux_platform::PortDevice(port);
 }
 
+HandedOverKind LinuxSystemProbe::HandedOver(int type, long handle) {
+  switch (ClassifyHandedOver(type, handle)) {
+    case HandedOverLine::kSocket:
+      return HandedOverKind::kSocket;
+    case HandedOverLine::kTerminal:
+      return HandedOverKind::kTerminal;
+    case HandedOverLine::kStandardIo:
+      break;
+  }
+  return HandedOverKind::kStandardIo;
+}
+
+bool LinuxSystemProbe::TelnetWanted(bool by_default) {
+  return linux_platform::TelnetWanted(by_default);
+}
+
 bool LinuxSystemProbe::Superuser() {
   return ::geteuid() == 0;
 }

@@ -15,6 +15,8 @@ class LinuxSystemProbe : public SystemProbe {
       : mountinfo_(std::move(mountinfo)) {}
   std::optional<std::string> Variable(std::string_view name) override;
   std::string PortDevice(std::string_view port) override;
+  HandedOverKind HandedOver(int type, long handle) override;
+  bool TelnetWanted(bool by_default) override;
   bool Superuser() override;
   FileSystemInfo FileSystemOf(const std::filesystem::path& dir) override;
 
