@@ -42,6 +42,16 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Opens the line and hands it to the door; settings the line could not take are told on the
+// sysop's screen.
+Link& OpenLine(Door& door, LinkOpener& opener, const LinkRequest& request) {
+  std::vector<std::string> notes;
+  Link& link = opener.Open(request, notes);
+  door.AttachLink(&link);
+  for (const std::string& note : notes) door.LocalLine(note);
+  return link;
+}
+
 }  // namespace
 
 int LeadingHexValue(std::string_view text) {
@@ -73,12 +83,8 @@ void OpenChannels(Door& door, LinkOpener& opener) {
     request.handle = s.Door32Handle;
     request.port = s.CommPort;
     request.description = s.CommPort;
-    std::vector<std::string> notes;
-    Link& link = opener.Open(request, notes);
-    s.CommPort = link.Name();
+    s.CommPort = OpenLine(door, opener, request).Name();
     s.CurrentFile = s.CommPort;
-    door.AttachLink(&link);
-    for (const std::string& note : notes) door.LocalLine(note);
     return;
   }
 
@@ -120,9 +126,7 @@ void OpenChannels(Door& door, LinkOpener& opener) {
   request.base_address = address_given ? base : 0;
   request.irq = static_cast<int>(irq);
   request.description = s.CurrentFile;
-  std::vector<std::string> notes;
-  door.AttachLink(&opener.Open(request, notes));
-  for (const std::string& note : notes) door.LocalLine(note);
+  OpenLine(door, opener, request);
 }
 
 }  // namespace corvreel
