@@ -97,9 +97,11 @@ void CheckLine(Report& report, const std::optional<ConfigValues>& config, const 
     return;
   }
   if (port.size() != 5) {
-    report.Fail("link: the drop file's port " + Quoted(port) +
-                " is not COM1 to COM4: a visit ends with error 98 \"COM PORT IMPROPERLY "
-                "DEFINED\". Set the BBS to write COM1 to COM4 (COM0 for a local caller).");
+    const std::string wrong = port == ":" ? std::string("port line is empty")
+                                          : "port " + Quoted(port) + " is not COM1 to COM4";
+    report.Fail("link: the drop file's " + wrong +
+                ": a visit ends with error 98 \"COM PORT IMPROPERLY DEFINED\". Set the BBS to "
+                "write COM1 to COM4 (COM0 for a local caller).");
     return;
   }
   const std::string device = system.PortDevice(port);

@@ -113,6 +113,11 @@ TEST_F(CheckTest, EachMissingOrWrongPieceIsNamedAlone) {
        },
        "FAILED  link: the drop file's port \"COM10:\" is not COM1 to COM4: a visit ends with "
        "error 98"},
+      {"an empty port line",
+       [&](CheckTest&) {
+         WriteFile(d / "DOOR.SYS", DoorSys("", "38400", "John Smith", "45", "GR"));
+       },
+       "FAILED  link: the drop file's port line is empty: a visit ends with error 98"},
       {"COM5",
        [&](CheckTest&) {
          WriteFile(d / "DOOR.SYS", DoorSys("COM5", "38400", "John Smith", "45", "GR"));
