@@ -47,7 +47,45 @@ int OpenLockFile(const std::filesystem::path& path, const std::string& device) {
   return fd;
 }
 
+// Asks whether a write lock on the whole file would be refused, without taking it.
+int TestWriteLock(int fd, bool& held) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  int result = ::fcntl(fd, F_OFD_GETLK, &whole);
+  if (result != 0 && errno == EINVAL) {
+    whole = {};
+    whole.l_type = F_WRLCK;
+    result = ::fcntl(fd, F_GETLK, &whole);
+  }
+  if (result != 0) return errno;
+  held = whole.l_type != F_UNLCK;
+  return 0;
+}
+
 }  // namespace
+
+std::optional<bool> RecordLock::HeldElsewhere(const std::filesystem::path& path,
+                                              const std::string& device) {
+  int fd;
+  do {
+    // Read-only: a test of the lock needs no write access, and the file is neither made nor
+    // changed.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0) ThrowErrno(errno, device);
+  bool held = false;
+  int error;
+  do {
+    error = TestWriteLock(fd, held);
+  } while (error == EINTR);
+  ::close(fd);
+  if (error != 0) ThrowErrno(error, device);
+  return held;
+}
 
 std::optional<RecordLock> RecordLock::TryExclusive(const std::filesystem::path& path,
                                                    const std::string& device) {

@@ -25,6 +25,12 @@ class RecordLock {
   // of this one).
   static bool OthersWaiting(const std::filesystem::path& path, const std::string& device);
 
+  // Whether another holder has the lock on `path` right now, found without taking it and
+  // without creating the file: nothing when there is no such file. Other failures throw a
+  // Failure naming `device`.
+  static std::optional<bool> HeldElsewhere(const std::filesystem::path& path,
+                                           const std::string& device);
+
   RecordLock(RecordLock&& other) noexcept;
   RecordLock& operator=(RecordLock&& other) noexcept;
   RecordLock(const RecordLock&) = delete;
