@@ -225,6 +225,9 @@ void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
       continue;
     }
     Flush();
+    // Sending the screen takes the sysop's keys in (for the hot keys): one typed the moment the
+    // prompt showed is already read, and the keyboard would not wake the wait for it.
+    if (!keys_.Empty()) continue;
     // A held ESC becomes the ESC key when nothing follows it in time.
     const double escape = Remote() ? caller_.Deadline() : -1;
     io.waiter.WaitForInput(escape >= 0 ? std::min(escape, next_watchdog) : next_watchdog,

@@ -204,17 +204,28 @@ class Terminal {
   ::testing::AssertionResult Play(const std::vector<Answer>& answers) {
     for (const Answer& answer : answers) {
       if (answer.keys.empty() && !Await(answer.prompt)) {
-        return ::testing::AssertionFailure() << "the game never showed [" << answer.prompt << "]";
+        return ::testing::AssertionFailure()
+               << "the game never showed [" << answer.prompt << "]; it showed last: " << Tail();
       }
       for (std::size_t at = 0; at < answer.keys.size(); ++at) {
         const std::string awaited = at == 0 ? answer.prompt : answer.keys.substr(at - 1, 1);
         if (!Await(awaited)) {
-          return ::testing::AssertionFailure() << "the game never showed [" << awaited << "]";
+          return ::testing::AssertionFailure()
+                 << "the game never showed [" << awaited << "]; it showed last: " << Tail();
         }
         Press(answer.keys[at]);
       }
     }
     return ::testing::AssertionSuccess();
+  }
+
+  // The end of what came, printable, for a failure message.
+  std::string Tail() const {
+    std::string shown;
+    for (char c : received.substr(received.size() > 400 ? received.size() - 400 : 0)) {
+      shown += (c >= ' ' && c < 127) ? std::string(1, c) : "<" + std::to_string(c & 0xFF) + ">";
+    }
+    return shown;
   }
 
   void Press(char key) { Send(std::string(1, key)); }

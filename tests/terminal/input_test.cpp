@@ -186,8 +186,7 @@ TEST_F(DoorTest, WatchdogShowsMinutesLeftRoundedHalfToEven) {
 TEST_F(DoorTest, WatchdogLeavesTheCallerOnlyItsControlStrings) {
   door.CheckTimeouts();
   EXPECT_EQ(Caller(), "\x1b[s\x1b[0;31;47m\x1b[25;48H\x1b[u\x1b[1;40m");
-  EXPECT_EQ(machine.console.shown,
-            "\x1b[s\x1b[0;31;47m\x1b[25;48HTIME: 60 \x1b[u\x1b[1;40m");
+  EXPECT_EQ(machine.console.shown, "\x1b[s\x1b[0;31;47m\x1b[25;48HTIME: 60 \x1b[u\x1b[1;40m");
 }
 
 TEST_F(DoorTest, AWaitingDoorSleepsUntilTheWatchdogHasSomethingToDo) {
@@ -218,6 +217,38 @@ TEST_F(DoorTest, VisitTimeStaysRightAcrossMidnight) {
   machine.clock.Advance(20);  // ten seconds past midnight
   door.CheckTimeouts();
   EXPECT_FLOAT_EQ(state.SecondsUsed, 20);
+}
+
+}  // namespace
+}  // namespace corvreel
+
+namespace corvreel {
+namespace {
+
+// A sysop's screen at which the sysop types a key the moment the prompt shows.
+struct QuickSysopsScreen : Console {
+  explicit QuickSysopsScreen(fake::FakeKeyboard& keyboard) : keyboard_(keyboard) {}
+  void Write(std::string_view) override { keyboard_.waiting += std::exchange(key, {}); }
+  std::string key;
+
+ private:
+  fake::FakeKeyboard& keyboard_;
+};
+
+TEST(LocalKeyWait, AKeyTypedAsThePromptIsSentIsTakenAtOnce) {
+  fake::FakeMachine machine;
+  QuickSysopsScreen screen(machine.keyboard);
+  SessionState state;
+  state.CommPort = "LOCAL";
+  state.MinutesAllowed = 60;
+  Door door(state, Platform{machine.clock, machine.input, machine.keyboard, screen, machine.speaker,
+                            nullptr});
+  door.SendText("Q to quit");
+  screen.key = "q";
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "Q");
+  // Not at the watchdog's next wake-up, half a minute on.
+  EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 0.0);
 }
 
 }  // namespace
