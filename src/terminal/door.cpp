@@ -9,7 +9,6 @@ namespace corvreel {
 namespace {
 
 constexpr char kBell = '\x07';
-constexpr char kMusicEnd = '\x0e';
 constexpr char kBackspace = '\x08';
 constexpr char kEnter = '\r';
 
@@ -88,7 +87,9 @@ void Door::PlaySound(std::string_view mode, std::string_view tune) {
     return;
   }
   if (Remote()) {
-    ToCaller(s.CSI + "24;1H" + s.CSI + std::string(tune) + kMusicEnd + "\r");
+    // The tune in the caller's dialect from row 24. With music off no tune goes out, but the
+    // cursor moves as for one, so that every dialect leaves the caller the same screen.
+    ToCaller(s.CSI + "24;1H" + MusicSequence(caller.music, tune) + "\r");
     return;
   }
   const Tune parsed = ParseTune(tune);

@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/game_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "terminal/caller_settings.h"
+#include "terminal/game_state.h"
 #include "terminal/keys.h"
 
 namespace corvreel {
@@ -46,6 +47,8 @@ class Door {
   std::function<void()> end_of_visit;
   // Decides what happens to a failure of the caller's line: true to write again.
   std::function<bool(const Failure&)> retry_link;
+  // The caller's character set and music dialect, as the sysop set them (main).
+  CallerSettings caller;
 
   // Output.
   void SendText(std::string_view text);  // to the caller (unless local) and the console
