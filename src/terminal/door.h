@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/game_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "terminal/caller_settings.h"
-#include "terminal/game_state.h"
 #include "terminal/keys.h"
 
 namespace corvreel {
