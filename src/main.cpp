@@ -3,16 +3,19 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "terminal/game_state.h"
 #include "core/startup.h"
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
+#include "terminal/command_line.h"
 #include "terminal/config.h"
 #include "terminal/door.h"
+#include "terminal/game_state.h"
 
 namespace {
 
@@ -33,11 +36,27 @@ bool CallerOnStandardIo(const std::string& command_line) {
 int main(int argc, char** argv) {
   using namespace corvreel;
   using namespace corvreel::linux_platform;
+  const CommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.action) {
+    case CommandLine::Action::kHelp:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::kVersion:
+      std::printf("Corvanta Reels %s\n", kProgramVersion.data());
+      return 0;
+    case CommandLine::Action::kMistake:
+      std::fprintf(stderr, "corvreel: %s\n%s", command.mistake.c_str(), UsageText().c_str());
+      return kStartRefused;
+    case CommandLine::Action::kCheck:
+      std::fputs("corvreel: --check is not available in this build\n", stderr);
+      return kStartRefused;
+    case CommandLine::Action::kVisit:
+      break;
+  }
+  const std::string& command_line = command.tail;
+
   std::setlocale(LC_CTYPE, "");  // only the character set matters: the console may want UTF-8
   InstallSignalHandlers();
-
-  std::string command_line;
-  for (int i = 1; i < argc; ++i) command_line += (i > 1 ? " " : "") + std::string(argv[i]);
 
   const bool stdio = CallerOnStandardIo(command_line);
   const bool keyboard_is_terminal = !stdio && isatty(STDIN_FILENO) != 0;
@@ -56,7 +75,7 @@ int main(int argc, char** argv) {
   Door door(state, Platform{clock, waiter, keyboard, console, speaker, nullptr});
   door.caller =
       ReadCallerSettings(std::getenv("CORVREEL_CALLER_CHARSET"), std::getenv("CORVREEL_MUSIC"));
-  const int status = RunDoor(door, links, command_line);  // leaves nothing unsent
+  const int status = RunDoor(door, links, command);  // leaves nothing unsent
   console.Write("\x1b[0m\x1b[?25h\r\n");
   return status;
 }

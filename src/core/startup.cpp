@@ -69,9 +69,10 @@ void OpeningScreens(Door& door) {
 }
 
 // Start-up, each step in its order; ends by entering the menu, which never returns.
-[[noreturn]] void StartVisit(Visit& visit, LinkOpener& links, const std::string& command_line) {
+[[noreturn]] void StartVisit(Visit& visit, LinkOpener& links, const CommandLine& command) {
   Door& door = visit.door;
   SessionState& s = visit.s;
+  const std::string& command_line = command.tail;
 
   door.ToConsole("\x1b[0;33;40m\x1b[2J");
   s.MinutesLeft = 1;
@@ -86,6 +87,8 @@ void OpeningScreens(Door& door) {
 
   s.ConfigFile = ChooseConfigFile(command_line);
   ReadConfig(door);
+  // One configuration serves every node when the BBS names each node's drop file itself.
+  if (!command.drop_file.empty()) s.DropFile = command.drop_file;
   CheckConfig(door);
   IdentifyCaller(door, command_line);
   // The name comes from outside: it is made safe once, here, for every screen and file.
@@ -119,11 +122,11 @@ void OpeningScreens(Door& door) {
 
 }  // namespace
 
-int RunDoor(Door& door, LinkOpener& links, const std::string& command_line) {
+int RunDoor(Door& door, LinkOpener& links, const CommandLine& command) {
   Visit visit(door);
   door.end_of_visit = [&visit] { EndSession(visit.door, visit.players); };
   InstallErrorTrap(door);
-  const int status = RunWithErrorTrap(door, [&] { StartVisit(visit, links, command_line); });
+  const int status = RunWithErrorTrap(door, [&] { StartVisit(visit, links, command); });
   door.end_of_visit = nullptr;
   return status;
 }

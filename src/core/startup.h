@@ -5,12 +5,13 @@
 #include <string>
 
 #include "platform/link_opener.h"
+#include "terminal/command_line.h"
 #include "terminal/door.h"
 
 namespace corvreel {
 
-// Runs a visit for the command-line tail and returns the program's exit status, however the
-// visit ends (quit, time-out, sysop's abort, refusal at start-up or a fatal failure).
-int RunDoor(Door& door, LinkOpener& links, const std::string& command_line);
+// Runs a visit for the command line and returns the program's exit status, however the visit
+// ends (quit, time-out, sysop's abort, refusal at start-up or a fatal failure).
+int RunDoor(Door& door, LinkOpener& links, const CommandLine& command);
 
 }  // namespace corvreel

@@ -58,6 +58,9 @@ class Link {
   virtual int ModemStatus() { return Carrier() ? 0xB0 : 0x30; }
   // Closes the line and leaves the caller connected, for the BBS to take back.
   virtual void Close() = 0;
+  // True when the door itself speaks telnet on this line: the BBS handed over a raw telnet
+  // connection, or a front end passes the client's bytes through untouched.
+  virtual bool SpeaksTelnet() { return false; }
 };
 
 // The sysop's screen: a terminal that interprets ANSI and shows code page 437 bytes.

@@ -60,7 +60,7 @@ void OpenChannels(Door& door, LinkOpener& opener) {
   int low = 0;
   s.CurrentFile = "CONS:";
   if (s.CommPort == "LOCAL") {
-    door.io.link = nullptr;
+    door.AttachLink(nullptr);
     return;
   }
 
@@ -103,7 +103,7 @@ void OpenChannels(Door& door, LinkOpener& opener) {
   request.irq = static_cast<int>(irq);
   request.description = s.CurrentFile;
   std::vector<std::string> notes;
-  door.io.link = &opener.Open(request, notes);
+  door.AttachLink(&opener.Open(request, notes));
   for (const std::string& note : notes) door.LocalLine(note);
 }
 

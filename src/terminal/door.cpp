@@ -1,5 +1,6 @@
 #include "terminal/door.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "terminal/music.h"
@@ -25,6 +26,12 @@ constexpr double kIdleLimit = 300;
 Door::Door(SessionState& state, Platform platform, std::filesystem::path game_dir)
     : s(state), io(platform), dir(std::move(game_dir)), keys_(platform.keyboard) {
   StartVisitClock();
+  AttachLink(io.link);
+}
+
+void Door::AttachLink(Link* link) {
+  io.link = link;
+  if (link != nullptr) caller_.Start(link->SpeaksTelnet());
 }
 
 // ---------------------------------------------------------------------------------- output
@@ -114,9 +121,10 @@ void Door::FlushOutput() {
     io.console.Write(to_console_);
     to_console_.clear();
   }
-  if (!to_caller_.empty()) {
+  if (!to_caller_.empty() || caller_.HasReplies()) {
     // The gathered bytes move aside first: a retried write must not see new output.
-    sending_.swap(to_caller_);
+    sending_.clear();
+    caller_.Encode(to_caller_, sending_);
     to_caller_.clear();
     if (io.link != nullptr) WriteLink(sending_);
     sending_.clear();
@@ -174,11 +182,27 @@ double Door::VisitClock() {
 // ---------------------------------------------------------------------------------- input
 
 void Door::GetKey(std::string_view echo) {
+  WaitForKey(echo, true);
+}
+
+void Door::ReceiveFromCaller() {
+  if (const std::size_t waiting = io.link->Waiting(); waiting > 0) {
+    caller_.Receive(io.link->Read(waiting), io.clock.Monotonic());
+  }
+}
+
+void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
   s.LastKeyTime = static_cast<float>(VisitClock());
-  // Type-ahead is dropped: up to four keys at the keyboard and all the caller sent.
-  keys_.Poll();
-  for (int dropped = 0; dropped < 4 && !keys_.Empty(); ++dropped) keys_.Take();
-  if (Remote() && io.link->Waiting() > 0) io.link->Read(io.link->Waiting());
+  if (drop_type_ahead) {
+    // Keys typed before the prompt do not answer it: up to four at the keyboard and all the
+    // caller sent.
+    keys_.Poll();
+    for (int dropped = 0; dropped < 4 && !keys_.Empty(); ++dropped) keys_.Take();
+    if (Remote()) {
+      ReceiveFromCaller();
+      caller_.DropTypeAhead();
+    }
+  }
 
   double next_watchdog = NextWatchdog();
   std::string key;
@@ -189,7 +213,11 @@ void Door::GetKey(std::string_view echo) {
       SendText("\x1b[0m");
       EndProgram();
     }
-    const std::string remote = Remote() && io.link->Waiting() > 0 ? io.link->Read(1) : "";
+    std::string remote;
+    if (Remote()) {
+      ReceiveFromCaller();
+      remote = caller_.TakeKey(io.clock.Monotonic());
+    }
     key = Upper(local + remote);
     if (!key.empty()) break;
     if (io.clock.Monotonic() >= next_watchdog) {
@@ -198,15 +226,20 @@ void Door::GetKey(std::string_view echo) {
       continue;
     }
     Flush();
-    io.waiter.WaitForInput(next_watchdog, Watch::kKeyboardAndLink);
+    // A held ESC becomes the ESC key when nothing follows it in time.
+    const double escape = Remote() ? caller_.Deadline() : -1;
+    io.waiter.WaitForInput(escape >= 0 ? std::min(escape, next_watchdog) : next_watchdog,
+                           Watch::kKeyboardAndLink);
   }
   s.ExitReason = key;
-  if (echo == "Y") SendText(key);
+  // A cursor or function key shows nothing: echoed, its sequence would act on the screen.
+  if (echo == "Y" && !IsSilentKey(key)) SendText(key);
 }
 
 std::string Door::InputField(int length, float column, float row) {
   std::string result;
   int accepted = 0;
+  bool typing = false;  // the entry has begun: type-ahead was dropped once, at its start
   GotoXY(column, row);
   auto clear_field = [&](std::string_view shown) {
     GotoXY(column, row);
@@ -215,9 +248,11 @@ std::string Door::InputField(int length, float column, float row) {
     SendText(shown);
   };
   while (accepted < length) {
-    GetKey("Y");
+    WaitForKey("Y", !typing);
+    typing = true;
     std::string key = s.ExitReason;
-    if (result.empty()) clear_field(key);
+    const bool silent = IsSilentKey(key);
+    if (result.empty()) clear_field(silent ? "" : key);
     if (key == std::string(1, kBackspace)) {
       key.clear();
       result.clear();
@@ -228,8 +263,8 @@ std::string Door::InputField(int length, float column, float row) {
     if (key == " " || (key > "/" && key < "[")) {
       result += key;
       ++accepted;
-    } else {
-      SendText("\x08 ");
+    } else if (!silent) {
+      SendText("\x08 ");  // takes back the refused key's echo; a silent key showed nothing
     }
   }
   return result;

@@ -11,10 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/game_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "terminal/caller_input.h"
 #include "terminal/caller_settings.h"
+#include "terminal/game_state.h"
 #include "terminal/keys.h"
 
 namespace corvreel {
@@ -62,6 +63,8 @@ class Door {
   void Flush();                            // sends what is gathered, and takes the hot keys
   void FlushOutput();                      // sends what is gathered, leaving the keyboard alone
   bool Remote() const { return io.link != nullptr && s.CommPort != "LOCAL"; }
+  // The caller's line from now on (none in a local visit).
+  void AttachLink(Link* link);
 
   // Time.
   void Pause(double seconds, bool local_key_ends = false);     // in whole clock ticks
@@ -70,7 +73,8 @@ class Door {
   void StartVisitClock();
   double VisitClock();  // seconds since midnight at the visit start, going on past midnight
 
-  // Input.
+  // Input. A key wait drops what the caller and the sysop typed before it began; an entry field
+  // drops it once, when it begins, and then keeps every key in the order it came.
   void GetKey(std::string_view echo);
   std::string InputField(int length, float column, float row);
   void CheckTimeouts();
@@ -85,10 +89,13 @@ class Door {
   // bells, the idle limit, the end of the visit time, or a change of the minutes shown. A
   // waiting door sleeps in between instead of waking to redraw the same minute.
   double NextWatchdog();
+  void WaitForKey(std::string_view echo, bool drop_type_ahead);
+  void ReceiveFromCaller();
   void WriteLink(std::string_view bytes);
   void SleepUntil(double deadline, bool local_key_ends);
 
   LocalKeys keys_;
+  CallerInput caller_;
   std::string to_caller_;
   std::string sending_;  // the caller's bytes while they are written; kept for its capacity
   std::string to_console_;

@@ -188,8 +188,11 @@ struct VisitRig {
     person.Interlude(MuggerScreen(), "N");
   }
 
-  int Run(const std::string& command_line) {
-    const int status = RunDoor(door, links, command_line);
+  int Run(const std::string& command_line, const std::string& drop_file = "") {
+    CommandLine command;
+    command.tail = command_line;
+    command.drop_file = drop_file;
+    const int status = RunDoor(door, links, command);
     EXPECT_EQ(person.Unanswered(), "") << "the visit ended before these prompts";
     return status;
   }

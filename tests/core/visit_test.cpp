@@ -182,19 +182,24 @@ TEST(WholeVisit, ADorinfoCallerWithoutGraphicsIsRefusedAndHisRecordLeftAlone) {
   EXPECT_EQ(rig.Read("Player.$$$"), kPlayers);
 }
 
-// The command line chooses the configuration file and local mode. The default configuration
-// names DOOR.SYS, MYCFG.CFG names DORINFO1.DEF; the sysop leaves at the first prompt with F2.
-TEST(WholeVisit, TheCommandLineChoosesTheConfigurationAndLocalMode) {
+// The command line chooses the configuration file, local mode and the drop file. The default
+// configuration names DOOR.SYS, MYCFG.CFG names DORINFO1.DEF; a drop file on the command line
+// takes the place of either. The sysop leaves at the first prompt with F2.
+TEST(WholeVisit, TheCommandLineChoosesTheConfigurationLocalModeAndTheDropFile) {
   struct Case {
     const char* command_line;
-    const char* caller;  // whose name the first screen shows
-    const char* port;    // the line opened, none for a local visit
+    const char* drop_file;  // from --dropfile
+    const char* caller;     // whose name the first screen shows
+    const char* port;       // the line opened, none for a local visit
   };
   const Case cases[] = {
-      {"", "DOOR CALLER", "COM1:"},
-      {"/l", "SYSOP AT HOME", nullptr},
-      {"MYCFG.CFG", "DORINFO CALLER", "COM2:"},
-      {"MYCFG.CFG /L", "DOOR CALLER", "COM1:"},
+      {"", "", "DOOR CALLER", "COM1:"},
+      {"/l", "", "SYSOP AT HOME", nullptr},
+      {"MYCFG.CFG", "", "DORINFO CALLER", "COM2:"},
+      {"MYCFG.CFG /L", "", "DOOR CALLER", "COM1:"},
+      {"", "DORINFO1.DEF", "DORINFO CALLER", "COM2:"},
+      {"MYCFG.CFG", "node3/door.sys", "NODE THREE", "COM3:"},
+      {"NOLINE1.CFG", "DOOR.SYS", "DOOR CALLER", "COM1:"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -202,13 +207,16 @@ TEST(WholeVisit, TheCommandLineChoosesTheConfigurationAndLocalMode) {
     VisitRig rig("case" + std::to_string(n++));
     rig.Write("CORVREEL.CFG", Config().Text());
     rig.Write("MYCFG.CFG", Config().DropFile("DORINFO1.DEF").Text());
+    rig.Write("NOLINE1.CFG", Config().DropFile("").Text());
     rig.Write("DOOR.SYS", DoorSys("COM1", "38400", "Door Caller", "60", "GR"));
+    std::filesystem::create_directory(rig.dir / "node3");
+    rig.Write("node3/door.sys", DoorSys("COM3", "38400", "Node Three", "60", "GR"));
     rig.Write("DORINFO1.DEF", Dorinfo("COM2", "38400", "Dorinfo", "Caller", "1", "60"));
     rig.Write("Player.$$$", kPlayers);
     rig.machine.keyboard.lines = {"sysop at home"};
     rig.person.Answers({{prompt::kSound, kF2, true}});
 
-    EXPECT_EQ(rig.Run(c.command_line), kVisitOver);
+    EXPECT_EQ(rig.Run(c.command_line, c.drop_file), kVisitOver);
 
     EXPECT_NE(rig.Console().find("\x1b[1;37;41m" + std::string(c.caller)), std::string::npos);
     const bool local = c.port == nullptr;

@@ -72,8 +72,8 @@ fs::path GameDir(const std::string& name, const std::string& port) {
 class DoorProcess {
  public:
   DoorProcess(const fs::path& dir, const std::vector<std::string>& settings,
-              std::string command_line = "")
-      : dir_(dir), command_line_(std::move(command_line)) {
+              std::vector<std::string> arguments = {})
+      : dir_(dir), arguments_(std::move(arguments)) {
     for (char** variable = environ; *variable != nullptr; ++variable) {
       if (!std::string_view(*variable).starts_with("CORVREEL_")) environment_.push_back(*variable);
     }
@@ -120,6 +120,12 @@ class DoorProcess {
     Watch();
   }
 
+  // As StartDetached, with the program in `work_dir` and its outputs in the directory given.
+  void StartDetachedIn(const fs::path& work_dir, const std::string& console) {
+    work_dir_ = work_dir;
+    StartDetached(console);
+  }
+
   // The exit status once the program has ended within `seconds`; -1 for an end by a signal;
   // nothing if it is still running.
   std::optional<int> WaitForExit(double seconds) {
@@ -139,10 +145,11 @@ class DoorProcess {
     return open((dir_ / name).c_str(), flags | O_CLOEXEC, 0644);
   }
   [[noreturn]] void Exec() {
-    if (chdir(dir_.c_str()) == 0) {
-      char* argv[] = {const_cast<char*>(CORVREEL_BINARY),
-                      command_line_.empty() ? nullptr : command_line_.data(), nullptr};
-      execve(CORVREEL_BINARY, argv, envp_.data());
+    if (chdir((work_dir_.empty() ? dir_ : work_dir_).c_str()) == 0) {
+      std::vector<char*> argv{const_cast<char*>(CORVREEL_BINARY)};
+      for (std::string& argument : arguments_) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execve(CORVREEL_BINARY, argv.data(), envp_.data());
     }
     _exit(127);
   }
@@ -153,7 +160,8 @@ class DoorProcess {
   }
 
   fs::path dir_;
-  std::string command_line_;
+  fs::path work_dir_;  // where the program runs, when not in dir_
+  std::vector<std::string> arguments_;
   std::vector<std::string> environment_;
   std::vector<char*> envp_;
   pid_t pid_ = -1;
@@ -392,12 +400,40 @@ TEST_F(SerialLineTest, KillingTheLineMidVisitEndsTheDoorAtOnceWithAReport) {
   ExpectHangUpReport(dir, "COM2:", R"( 760 \+ 6 =  0)");
 }
 
+// ------------------------------------------------------------------------------ command line
+
+// Asking the door how to run it, rightly or wrongly, changes nothing in the directory.
+TEST(CommandLine, HelpAndMistakesLeaveAnEmptyDirectoryEmpty) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* output_file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "console.txt", "Usage: corvreel"},
+      {{"--version"}, 0, "console.txt", "Corvanta Reels 2.0"},
+      {{"--colour", "node1.cfg"}, 1, "stderr.txt", "corvreel: unknown option --colour\nUsage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const fs::path dir = testing::FreshDir("empty");
+    const fs::path outputs = testing::FreshDir("outputs");
+    DoorProcess door(outputs, {}, c.arguments);
+    // The door runs in the empty directory; what it prints goes beside it.
+    door.StartDetachedIn(dir, "console.txt");
+    EXPECT_EQ(door.WaitForExit(kStepBound), c.status);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_NE(ReadFile(outputs / c.output_file).find(c.says), std::string::npos);
+  }
+}
+
 // ------------------------------------------------------------------------------ local mode
 
 // The sysop's own terminal, a pseudo-terminal here, in a local visit.
 struct SysopsTerminal : ::testing::Test {
   fs::path dir = GameDir("game", "COM1");
-  DoorProcess door{dir, {"CORVREEL_CONSOLE_CHARSET=cp437"}, "/L"};
+  DoorProcess door{dir, {"CORVREEL_CONSOLE_CHARSET=cp437"}, {"/L"}};
   int terminal = door.StartOnPseudoTerminal();
   Terminal sysop{terminal};
 

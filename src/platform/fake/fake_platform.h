@@ -38,8 +38,8 @@ class FakeKeyboard : public Keyboard {
  public:
   std::string ReadKeys() override { return std::exchange(waiting, {}); }
   std::string ReadLine() override;
-  std::string waiting;               // keys pressed and not yet read
-  std::deque<std::string> lines;     // answers to ReadLine
+  std::string waiting;            // keys pressed and not yet read
+  std::deque<std::string> lines;  // answers to ReadLine
 };
 
 class FakeLink : public Link {
@@ -49,13 +49,15 @@ class FakeLink : public Link {
   std::string Read(std::size_t n) override;
   bool Carrier() override { return carrier; }
   void Close() override { closed = true; }
+  bool SpeaksTelnet() override { return telnet; }
 
-  std::string sent;       // every byte the caller received
-  int writes = 0;         // Write calls, one per system call on a real line
-  std::string waiting;    // bytes the caller typed, not yet read
+  std::string sent;     // every byte the caller received
+  int writes = 0;       // Write calls, one per system call on a real line
+  std::string waiting;  // bytes the caller typed, not yet read
   bool carrier = true;
   bool closed = false;
   bool fail_writes = false;  // the line is dead: writes throw a device failure
+  bool telnet = false;       // the door speaks telnet on this line
 };
 
 class FakeConsole : public Console {

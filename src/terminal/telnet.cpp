@@ -1,0 +1,72 @@
+#include "terminal/telnet.h"
+
+#include <libtelnet.h>
+
+#include <new>
+
+namespace corvreel {
+namespace {
+
+// What the door agrees to. It echoes and suppresses go-ahead itself, and lets the client do
+// the same; binary is welcome both ways (the screens are 8-bit code page 437). Every other
+// option is refused.
+constexpr telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+TelnetSession::TelnetSession() {
+  telnet_ = telnet_init(kOptions, &TelnetSession::OnEvent, 0, this);
+  if (telnet_ == nullptr) throw std::bad_alloc();
+}
+
+TelnetSession::~TelnetSession() {
+  telnet_free(telnet_);
+}
+
+void TelnetSession::OfferCharacterMode() {
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+void TelnetSession::Receive(std::string_view bytes, std::string& data) {
+  data_ = &data;
+  telnet_recv(telnet_, bytes.data(), bytes.size());
+  data_ = nullptr;
+}
+
+void TelnetSession::Send(std::string_view bytes, std::string& out) {
+  sent_ = &out;
+  telnet_send(telnet_, bytes.data(), bytes.size());
+  sent_ = nullptr;
+}
+
+std::string TelnetSession::TakeReplies() {
+  std::string replies;
+  replies.swap(replies_);
+  return replies;
+}
+
+void TelnetSession::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  auto& session = *static_cast<TelnetSession*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      if (session.data_ != nullptr) session.data_->append(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      // Escaped output during Send; answers and offers at any other time.
+      (session.sent_ != nullptr ? *session.sent_ : session.replies_)
+          .append(event->data.buffer, event->data.size);
+      break;
+    default:
+      // Negotiation results, subnegotiations and the caller's protocol mistakes change nothing
+      // for the game.
+      break;
+  }
+}
+
+}  // namespace corvreel

@@ -1,0 +1,46 @@
+// Telnet on the caller's line, for a door that owns the connection (a raw socket handed over by
+// the BBS, or a front end that speaks no telnet): commands are taken out of what the caller
+// sends, requests are answered, and what the door sends is escaped. The protocol work is
+// libtelnet's; this is the door's side of it. Bytes in, bytes out: no descriptor, no clock.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace corvreel {
+
+class TelnetSession {
+ public:
+  TelnetSession();
+  ~TelnetSession();
+  TelnetSession(const TelnetSession&) = delete;
+  TelnetSession& operator=(const TelnetSession&) = delete;
+
+  // Offers to echo and to suppress go-ahead, so that a client still in line mode with local
+  // echo switches to a key at a time and lets the door show what is typed.
+  void OfferCharacterMode();
+
+  // Takes in bytes from the caller; appends the caller's own bytes (commands removed, IAC IAC
+  // as one 0xFF) to `data`.
+  void Receive(std::string_view bytes, std::string& data);
+
+  // Appends the door's bytes with every 0xFF doubled, as telnet sends it.
+  void Send(std::string_view bytes, std::string& out);
+
+  // Answers to the caller's requests and the door's offers, to be sent as they are; emptied.
+  std::string TakeReplies();
+
+ private:
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+
+  telnet_t* telnet_ = nullptr;
+  std::string* data_ = nullptr;  // where received data goes during Receive
+  std::string* sent_ = nullptr;  // where escaped output goes during Send
+  std::string replies_;
+};
+
+}  // namespace corvreel

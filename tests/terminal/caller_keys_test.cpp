@@ -1,0 +1,136 @@
+// The caller's keys at the door's prompts as today's clients send them: a whole entry in one
+// read, Enter as CR LF split across reads, cursor keys, DEL, and telnet.
+#include <gtest/gtest.h>
+
+#include "door_fixture.h"
+
+namespace corvreel {
+namespace {
+
+using testing::DoorTest;
+
+// The alias field as the caller sees it when "LUCKY ALICE" and Enter arrive, however split.
+TEST_F(DoorTest, AnEntryComesOutTheSameHoweverTheLineSplitsIt) {
+  const std::string typed = "lucky alice\r\n";
+  std::string shown_in_one_read;
+  for (std::size_t at = 0; at <= typed.size(); ++at) {
+    SCOPED_TRACE("split at " + std::to_string(at));
+    Forget();
+    machine.input.Remote(typed.substr(0, at));
+    machine.input.Remote(typed.substr(at), 0.01);
+    EXPECT_EQ(door.InputField(20, 47, 12), "LUCKY ALICE");
+    const std::string shown = Caller();
+    if (at == 0) shown_in_one_read = shown;
+    EXPECT_EQ(shown, shown_in_one_read);
+    // The LF of the Enter answers nothing: the next prompt waits for a key of its own.
+    machine.input.Remote("q", 5.0);
+    door.GetKey("N");
+    EXPECT_EQ(state.ExitReason, "Q");
+  }
+  EXPECT_EQ(shown_in_one_read,
+            "\x1b[12;47HL\x1b[12;47H                    \x1b[12;47HLUCKY ALICE\r");
+}
+
+TEST_F(DoorTest, TheEntryByteByByteIsTheSameEntry) {
+  machine.input.RemoteKeys("lucky alice\r");
+  EXPECT_EQ(door.InputField(20, 47, 12), "LUCKY ALICE");
+}
+
+TEST_F(DoorTest, KeysSentBeforeAPromptStillDoNotAnswerIt) {
+  machine.link.waiting = "500\r";  // typed while the bank's question was still being drawn
+  machine.input.Remote("7\r", 1.0);
+  EXPECT_EQ(door.InputField(10, 48, 11), "7");
+}
+
+TEST_F(DoorTest, CrLfSplitAcrossReadsIsOneEnter) {
+  for (const std::string& second : {std::string("\n"), std::string("\0", 1)}) {
+    machine.input.Remote("\r");
+    machine.input.Remote(second, 0.2);
+    machine.input.Remote("y", 3.0);
+    door.GetKey("N");
+    EXPECT_EQ(state.ExitReason, "\r");
+    door.GetKey("N");
+    EXPECT_EQ(state.ExitReason, "Y");
+  }
+}
+
+// 105 typed with an arrow key pressed between the 1 and the 0: the arrow shows nothing, takes
+// nothing back, and the field holds what was typed.
+TEST_F(DoorTest, ACursorKeyInAFieldIsRefusedWithoutATrace) {
+  machine.input.Remote("1\x1b[A05\r");
+  EXPECT_EQ(door.InputField(10, 48, 11), "105");
+  EXPECT_EQ(Caller(), "\x1b[11;48H1\x1b[11;48H          \x1b[11;48H105\r");
+}
+
+TEST_F(DoorTest, ACursorKeyFirstInAFieldBlanksItAndShowsNothing) {
+  machine.input.Remote("\x1bOB");
+  machine.input.Remote("9\r", 0.5);
+  EXPECT_EQ(door.InputField(6, 15, 12), "9");
+  EXPECT_EQ(Caller(), "\x1b[12;15H\x1b[12;15H      \x1b[12;15H9\x1b[12;15H      \x1b[12;15H9\r");
+}
+
+TEST_F(DoorTest, DelIsBackspaceAndErasesTheEntry) {
+  machine.input.Remote(
+      "12\x7f"
+      "3\r");
+  EXPECT_EQ(door.InputField(6, 15, 12), "3");
+}
+
+TEST_F(DoorTest, EscAloneIsAKeyOnceNothingFollowsAndIsNeverEchoed) {
+  machine.input.Remote("\x1b", 1.0);
+  door.GetKey("Y");
+  EXPECT_EQ(state.ExitReason, "\x1b");
+  EXPECT_NEAR(machine.clock.Monotonic(), 1.0 + kLoneEscapeSeconds, 1e-9);
+  EXPECT_EQ(Caller().find('\x1b' + std::string("\x1b")), std::string::npos);
+  EXPECT_EQ(Caller(), "");
+}
+
+TEST_F(DoorTest, ACursorKeyAtAPromptIsOneUnknownKey) {
+  machine.input.Remote("\x1b[D");
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "\x1b[D");
+}
+
+struct TelnetDoorTest : DoorTest {
+  TelnetDoorTest() {
+    machine.link.telnet = true;
+    door.AttachLink(&machine.link);
+  }
+};
+
+TEST_F(TelnetDoorTest, TheDoorOffersCharacterModeWithItsFirstBytes) {
+  door.SendText("A");
+  EXPECT_EQ(Caller(),
+            "\xff\xfb\x01\xff\xfb\x03"
+            "A");
+}
+
+TEST_F(TelnetDoorTest, NegotiationIsNoKeyAndIsAnswered) {
+  Forget();
+  // The client agrees, offers its terminal type, and types a b.
+  machine.input.Remote(
+      "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18"
+      "b");
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "B");
+  door.Flush();
+  EXPECT_EQ(machine.link.sent, "\xff\xfe\x18");  // DONT TTYPE
+}
+
+TEST_F(TelnetDoorTest, AnFFInTheArtGoesOutDoubledAndAnFFKeyComesInOnce) {
+  Forget();
+  door.SendText("\xdb\xff\xdb");
+  EXPECT_EQ(Caller(), "\xdb\xff\xff\xdb");
+  machine.input.Remote("\xff\xff");
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "\xff");
+}
+
+TEST_F(TelnetDoorTest, ALineModeClientsLineIsOneEntry) {
+  // Before the client has switched, it sends the line whole, with CR NUL or CR LF.
+  machine.input.Remote(std::string("250\r\0", 5));
+  EXPECT_EQ(door.InputField(10, 48, 11), "250");
+}
+
+}  // namespace
+}  // namespace corvreel
