@@ -21,6 +21,9 @@ struct TerminalFacts {
 
 class TerminalProbe {
  public:
+  // How long the door waits for the answers; a terminal answers within a few round trips.
+  static constexpr double kWaitSeconds = 1.0;
+
   // The question, in one piece: the cursor to column 1, the attributes request, a position
   // request, the no-break space, a second position request, and the row erased again. The
   // attributes come first, so once the second position is in, every answer has come.

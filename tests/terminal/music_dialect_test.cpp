@@ -19,7 +19,7 @@ struct DialectCase {
 
 class MusicDialectTest : public DoorTest, public ::testing::WithParamInterface<DialectCase> {
  protected:
-  void SetUp() override { door.caller.music = GetParam().dialect; }
+  void SetUp() override { door.caller_settings.music = GetParam().dialect; }
 };
 
 INSTANTIATE_TEST_SUITE_P(
