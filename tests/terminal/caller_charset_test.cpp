@@ -7,32 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "cp437_glyphs.h"
+
 namespace corvreel {
 namespace {
 
-// The glyphs of bytes 1 to 31 and of 127 and 128 to 255, as the PC draws them, written out by
-// hand (byte 0 is padding and passes).
-constexpr std::u32string_view kLowGlyphs = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-constexpr char32_t kHouse = U'⌂';
-constexpr std::u32string_view kHighHalf =
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
-
-std::string Utf8(char32_t c) {
-  // Written out independently of the program's own encoder: one to three bytes suffice here.
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+using testing::Cp437Glyph;
+using testing::Utf8Of;
 
 std::string Byte(unsigned b) {
   return std::string(1, static_cast<char>(b));
@@ -49,12 +30,8 @@ std::string InText(unsigned b) {
     case 0x0D:
     case 0x1B:
       return Byte(b);
-    case 0x7F:
-      return Utf8(kHouse);
   }
-  if (b < 0x20) return Utf8(kLowGlyphs[b]);
-  if (b < 0x80) return Byte(b);
-  return Utf8(kHighHalf[b - 0x80]);
+  return Utf8Of(Cp437Glyph(static_cast<unsigned char>(b)));
 }
 
 std::string Encode(std::string_view cp437) {
@@ -65,7 +42,7 @@ TEST(CallerCharset, EveryByteInText) {
   for (unsigned b = 0; b < 256; ++b) {
     // Text around it, so that what follows shows the byte left no sequence open (ESC alone
     // opens one: the "q" after it is its final byte, as it stays in both cases).
-    EXPECT_EQ(Encode("a" + Byte(b) + "q\x03"), "a" + InText(b) + "q" + Utf8(U'♥')) << b;
+    EXPECT_EQ(Encode("a" + Byte(b) + "q\x03"), "a" + InText(b) + "q" + Utf8Of(U'♥')) << b;
   }
   EXPECT_EQ(Encode("\xb0\xb1\xb2\xdb YOU JUST WON $490! \x03\x0e\x01"),
             "░▒▓█ YOU JUST WON $490! ♥♫☺");
@@ -77,7 +54,7 @@ TEST(CallerCharset, EveryByteInsideAControlSequence) {
   for (unsigned b = 0; b < 256; ++b) {
     const std::string in = "\x1b[1;" + Byte(b) + "m\x0e";
     const std::string passes = b >= 0x20 && b <= 0x7E ? Byte(b) : InText(b);
-    EXPECT_EQ(Encode(in), "\x1b[1;" + passes + "m" + Utf8(U'♫')) << b;
+    EXPECT_EQ(Encode(in), "\x1b[1;" + passes + "m" + Utf8Of(U'♫')) << b;
   }
   // A cursor move's digits are not glyphs, nor are the letters of a two-byte sequence.
   EXPECT_EQ(Encode("\x1b[24;1H\x1b"
@@ -94,20 +71,20 @@ TEST(CallerCharset, EveryByteInsideAnsiMusic) {
       const std::string in = std::string(open) + "BO3" + Byte(b) + "L44F\x0e\x0e";
       std::string want;
       if (b == 0x0E) {
-        want = std::string(open) + "BO3\x0e" + "L44F" + Utf8(U'♫') + Utf8(U'♫');
+        want = std::string(open) + "BO3\x0e" + "L44F" + Utf8Of(U'♫') + Utf8Of(U'♫');
       } else if (b >= 0x20 && b <= 0x7E) {
-        want = std::string(open) + "BO3" + Byte(b) + "L44F\x0e" + Utf8(U'♫');
+        want = std::string(open) + "BO3" + Byte(b) + "L44F\x0e" + Utf8Of(U'♫');
       } else if (b == 0x1B) {
         // A new sequence: ESC "L" is complete, and the tune is over.
-        want = std::string(open) + "BO3\x1bL44F" + Utf8(U'♫') + Utf8(U'♫');
+        want = std::string(open) + "BO3\x1bL44F" + Utf8Of(U'♫') + Utf8Of(U'♫');
       } else {
-        want = std::string(open) + "BO3" + InText(b) + "L44F" + Utf8(U'♫') + Utf8(U'♫');
+        want = std::string(open) + "BO3" + InText(b) + "L44F" + Utf8Of(U'♫') + Utf8Of(U'♫');
       }
       EXPECT_EQ(Encode(in), want) << open.substr(2) << " " << b;
     }
   }
   // Parameters make ESC [ M the terminal's delete-line, not music.
-  EXPECT_EQ(Encode("\x1b[2M\x0e"), "\x1b[2M" + Utf8(U'♫'));
+  EXPECT_EQ(Encode("\x1b[2M\x0e"), "\x1b[2M" + Utf8Of(U'♫'));
 }
 
 // A sequence or a tune cut between two pieces (as two screen updates may cut it) passes as it
