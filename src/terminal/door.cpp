@@ -55,6 +55,9 @@ void Door::SetUpCallerTerminal() {
 }
 
 TerminalFacts Door::AskCallerTerminal() {
+  // An answer to someone else's question (the BBS's, say) is no answer to this one.
+  ReceiveFromCaller();
+  caller_.TakeAnswers();
   // The question goes out as it is, never through the UTF-8 text: its no-break space is UTF-8.
   FlushOutput();
   const bool utf8 = std::exchange(caller_utf8_, false);

@@ -179,6 +179,16 @@ TEST_F(CallerTerminalTest, AQuestionOverTelnetGoesAfterTheOffers) {
   EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03" + std::string(TerminalProbe::Request()));
 }
 
+// A report the BBS asked for and the caller's terminal answered late is no answer to the door:
+// taken as this question's first position it would make a code page 437 terminal look UTF-8.
+TEST_F(CallerTerminalTest, AnAnswerThatCameBeforeTheQuestionCountsForNothing) {
+  Connect(Emulator(false), 0.05, {CharsetChoice::kAuto, MusicDialect::kAuto});
+  machine.link.waiting = "\x1b[1;1R";
+  door->SetUpCallerTerminal();
+  EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kCp437);
+  EXPECT_EQ(door->caller_settings.music, MusicDialect::kClassic);
+}
+
 // Music left to the terminal under a chosen UTF-8: the question still goes out as it is, not
 // turned into UTF-8 itself, and a CTerm terminal gets its dialect.
 TEST_F(CallerTerminalTest, MusicAloneLeftToTheTerminalAsksInRawBytes) {
