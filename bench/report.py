@@ -4,7 +4,8 @@
   report.py RESULTS_DIR
 
 RESULTS_DIR holds spin.json and players.json (Google Benchmark's JSON) and startup.json,
-idle.json, memory.json and stdio_spin.json (from visit.py); a file that is missing or holds an error shows as
+idle.json, memory.json and stdio_spin.json (from visit.py), socket_latency.json and
+socket_idle.json (from socket_link.py); a file that is missing or holds an error shows as
 "not measured" with its reason.
 """
 
@@ -63,6 +64,8 @@ def main():
     idle = load(folder, "idle.json")
     memory = load(folder, "memory.json")
     stdio = load(folder, "stdio_spin.json")
+    socket_latency = load(folder, "socket_latency.json")
+    socket_idle = load(folder, "socket_idle.json")
     rows = []
 
     def row(figure, entry, show, goal, judge=None):
@@ -78,6 +81,11 @@ def main():
             e["cpu_seconds"], 100 * e["share_of_core"],
             ", ".join("%.4f" % cpu for cpu in e["windows_cpu_seconds"])),
         "≤ 0.001 s", lambda e: e["cpu_seconds"] <= 0.001)
+    row("CPU while waiting on a socket (DOOR32.SYS, telnet): 10 s at the main menu", socket_idle,
+        lambda e: "%.2f s" % e["cpu_seconds"], "0", lambda e: e["cpu_seconds"] == 0)
+    row("caller's key to the first byte of the answer, socket link, loopback", socket_latency,
+        lambda e: "median %.3f ms, p99 %.3f ms (%d keys)" % (
+            e["median_ms"], e["p99_ms"], e["keys"]), "report")
     for speed in (4, 0):
         row("writes per losing spin, SpeedFactor %d, fake link" % speed,
             benchmark(spin, "BM_SpinOutput/SpeedFactor:%d" % speed),

@@ -15,18 +15,32 @@
 #include "terminal/command_line.h"
 #include "terminal/config.h"
 #include "terminal/door.h"
+#include "terminal/drop_file.h"
 #include "terminal/game_state.h"
 
 namespace {
 
-// A caller on the door's standard input and output: some port is set to "stdio" and the visit
-// is not local. Then standard input is the caller's from the first byte, not the sysop's, and
-// nothing meant for the sysop may go to standard output.
-bool CallerOnStandardIo(const std::string& command_line) {
-  if (corvreel::IsLocalCommand(command_line)) return false;
-  for (const char* port : {"CORVREEL_COM1", "CORVREEL_COM2", "CORVREEL_COM3", "CORVREEL_COM4"}) {
-    const char* device = std::getenv(port);
-    if (device != nullptr && corvreel::linux_platform::kStdioDevice == device) return true;
+// Whether the caller is on the door's standard input and output, from where the drop file puts
+// the caller. Then standard input is the caller's from the first byte, not the sysop's, and
+// nothing meant for the sysop may go to standard output. A drop file that says the caller is
+// local (COM0) keeps standard I/O for the local visit, even when a port is set to stdio.
+bool CallerOnStandardIo(const corvreel::CallerPlace& place) {
+  using corvreel::CallerPlace;
+  namespace platform = corvreel::linux_platform;
+  switch (place.kind) {
+    case CallerPlace::Kind::kLocal:
+      return false;
+    case CallerPlace::Kind::kPort:
+      return platform::PortDevice(place.port) == platform::kStdioDevice;
+    case CallerPlace::Kind::kHandedOver:
+      return platform::ClassifyHandedOver(place.door32_type, place.door32_handle) ==
+             platform::HandedOverLine::kStandardIo;
+    case CallerPlace::Kind::kUnknown:
+      break;
+  }
+  // Start-up will say what is wrong; a door set up for standard I/O says it to the sysop.
+  for (const char* port : {"COM1:", "COM2:", "COM3:", "COM4:"}) {
+    if (platform::PortDevice(port) == platform::kStdioDevice) return true;
   }
   return false;
 }
@@ -53,12 +67,10 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kVisit:
       break;
   }
-  const std::string& command_line = command.tail;
-
   std::setlocale(LC_CTYPE, "");  // only the character set matters: the console may want UTF-8
   InstallSignalHandlers();
 
-  const bool stdio = CallerOnStandardIo(command_line);
+  const bool stdio = CallerOnStandardIo(PeekCallerPlace(".", command));
   const bool keyboard_is_terminal = !stdio && isatty(STDIN_FILENO) != 0;
 
   LinuxClock clock;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,13 @@
 
 namespace corvreel::testing {
 
-// A fresh game directory under the test's temporary folder.
+// A fresh game directory under the temporary folder, of this test and this test process alone
+// (suites of several checkouts may run at once).
 inline std::filesystem::path FreshDir(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("corvreel-" + std::string(info->test_suite_name()) + "-" +
-                               info->name() + "-" + name);
+                              ("corvreel-" + std::to_string(getpid()) + "-" +
+                               info->test_suite_name() + "-" + info->name() + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -1,6 +1,7 @@
-// Opening the caller's line: the game names a port and a speed, the platform finds the line.
-// On Linux a port is a serial device or the door's standard input and output; the tests hand
-// out a fake line.
+// Opening the caller's line: the game names a port and a speed, or passes on the line the BBS
+// handed over, and the platform finds the line. On Linux a port is a serial device or the
+// door's standard input and output, and a handed-over line a socket or a terminal; the tests
+// hand out a fake line.
 #pragma once
 
 #include <string>
@@ -17,6 +18,10 @@ struct LinkRequest {
   int base_address = 0;     // a non-standard UART address from the configuration; 0 for none
   int irq = 0;              // a non-standard interrupt line 2..15; 0 for the port's own
   std::string description;  // the port's open description, for failure reports
+  // A line the BBS handed over in DOOR32.SYS: its type (0 local, 1 serial, 2 telnet) and the
+  // descriptor. Type -1 for a port named by DOOR.SYS or DORINFOx.DEF.
+  int handed_over_type = -1;
+  long handle = 0;
 };
 
 class LinkOpener {

@@ -61,6 +61,8 @@ class Link {
   // True when the door itself speaks telnet on this line: the BBS handed over a raw telnet
   // connection, or a front end passes the client's bytes through untouched.
   virtual bool SpeaksTelnet() { return false; }
+  // What the sysop's status line and the error log call a line the BBS handed over.
+  virtual std::string Name() { return "LINE"; }
 };
 
 // The sysop's screen: a terminal that interprets ANSI and shows code page 437 bytes.

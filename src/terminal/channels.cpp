@@ -42,6 +42,16 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Opens the line and hands it to the door; settings the line could not take are told on the
+// sysop's screen.
+Link& OpenLine(Door& door, LinkOpener& opener, const LinkRequest& request) {
+  std::vector<std::string> notes;
+  Link& link = opener.Open(request, notes);
+  door.AttachLink(&link);
+  for (const std::string& note : notes) door.LocalLine(note);
+  return link;
+}
+
 }  // namespace
 
 int LeadingHexValue(std::string_view text) {
@@ -61,6 +71,20 @@ void OpenChannels(Door& door, LinkOpener& opener) {
   s.CurrentFile = "CONS:";
   if (s.CommPort == "LOCAL") {
     door.AttachLink(nullptr);
+    return;
+  }
+
+  if (s.Door32Type >= 0) {
+    // A line the BBS handed over needs no port: the platform takes it as it is, and the
+    // status line and the error log call it by what it turned out to be.
+    LinkRequest request;
+    request.speed = ReadNumber(s.PortSpeed);
+    request.handed_over_type = s.Door32Type;
+    request.handle = s.Door32Handle;
+    request.port = s.CommPort;
+    request.description = s.CommPort;
+    s.CommPort = OpenLine(door, opener, request).Name();
+    s.CurrentFile = s.CommPort;
     return;
   }
 
@@ -102,9 +126,7 @@ void OpenChannels(Door& door, LinkOpener& opener) {
   request.base_address = address_given ? base : 0;
   request.irq = static_cast<int>(irq);
   request.description = s.CurrentFile;
-  std::vector<std::string> notes;
-  door.AttachLink(&opener.Open(request, notes));
-  for (const std::string& note : notes) door.LocalLine(note);
+  OpenLine(door, opener, request);
 }
 
 }  // namespace corvreel

@@ -14,11 +14,13 @@ namespace corvreel {
 // gives 0): any other character ends the number.
 int LeadingHexValue(std::string_view text);
 
-// Opens the channels and hands the caller's line to the door. Rewrites CommPort (with its
-// colon) and IrqSpec (",IR" and the number) into their open forms and sets PortBase. A port
-// address that is not four characters long is told on the sysop's screen and ends the program;
-// a port name that is not five characters long is a Failure with code 98. Settings the line
-// could not take are told on the sysop's screen, and the visit goes on.
+// Opens the channels and hands the caller's line to the door. A line handed over in
+// DOOR32.SYS is opened as it is and named by what it turned out to be (CommPort "SOCKET",
+// "SERIAL" or "STDIO"); the rest of this is for a port named by DOOR.SYS or DORINFOx.DEF. Rewrites
+// CommPort (with its colon) and IrqSpec (",IR" and the number) into their open forms and sets
+// PortBase. A port address that is not four characters long is told on the sysop's screen and ends
+// the program; a port name that is not five characters long is a Failure with code 98. Settings the
+// line could not take are told on the sysop's screen, and the visit goes on.
 void OpenChannels(Door& door, LinkOpener& opener);
 
 }  // namespace corvreel

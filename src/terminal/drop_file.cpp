@@ -1,5 +1,6 @@
 #include "terminal/drop_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <string>
@@ -18,14 +19,32 @@ constexpr std::string_view kNamePrompt = "Your First and Last Name is ";
 
 constexpr std::size_t kDoorSysLines = 20;
 constexpr std::size_t kDorinfoLines = 12;
+constexpr std::size_t kDoor32Lines = 11;
+
+enum class DropKind { kNone, kDoorSys, kDorinfo, kDoor32 };
+
+// The reader a drop file's name chooses.
+DropKind KindOfDropFile(std::string_view name) {
+  const std::string upper = Upper(name);
+  if (upper.ends_with("32.SYS")) return DropKind::kDoor32;
+  if (upper.ends_with("SYS")) return DropKind::kDoorSys;
+  if (upper.ends_with("DEF")) return DropKind::kDorinfo;
+  return DropKind::kNone;
+}
+
+// The lines of the drop file, or nothing when it cannot be found or read.
+std::vector<std::string> DropFileLines(const std::filesystem::path& dir, const std::string& name,
+                                       std::string& current_file) {
+  const auto path = FindFile(dir, name);
+  if (!path) ThrowFileErrno(ENOENT, dir / name, name);
+  return TextFileLines(ReadWholeFile(*path, current_file));
+}
 
 // The first `count` lines of the drop file; a shorter file is a read past its end.
 std::vector<std::string> ReadDropLines(Door& door, std::size_t count) {
   SessionState& s = door.s;
   s.CurrentFile = s.DropFile;
-  const auto path = FindFile(door.dir, s.DropFile);
-  if (!path) ThrowFileErrno(ENOENT, door.dir / s.DropFile, s.DropFile);
-  std::vector<std::string> lines = TextFileLines(ReadWholeFile(*path, s.CurrentFile));
+  std::vector<std::string> lines = DropFileLines(door.dir, s.DropFile, s.CurrentFile);
   if (lines.size() < count) {
     throw Failure(code::kInputPastEnd, s.DropFile,
                   s.DropFile + " has fewer than " + std::to_string(count) + " lines");
@@ -42,6 +61,33 @@ std::string LocalWhenComZero(std::string port) {
   return port == "COM0:" ? "LOCAL" : port;
 }
 
+// DOOR.SYS line 1, upper-cased. Why the port name runs to its colon: a name cut to four
+// characters would turn COM10 into COM1 and put this caller's screens on another node's line.
+std::string DoorSysPort(std::string line) {
+  if (line.starts_with("COM")) line = line.substr(0, line.find_first_of(": \t")) + ":";
+  return LocalWhenComZero(line);
+}
+
+// DORINFOx.DEF line 4.
+std::string DorinfoPort(std::string_view line) {
+  std::string port = Upper(line);
+  if (!port.ends_with(':')) port += ':';
+  return LocalWhenComZero(port);
+}
+
+// A whole number of a DOOR32.SYS line; what is not one reads as -1.
+long Door32Number(std::string_view line) {
+  const double value = ReadNumber(line);
+  return value >= -1e9 && value <= 1e9 ? static_cast<long>(value) : -1;
+}
+
+// DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet; what is not one of them is taken as local,
+// which puts the caller on standard input and output.
+int Door32Type(std::string_view line) {
+  const long type = Door32Number(line);
+  return type == 1 || type == 2 ? static_cast<int>(type) : 0;
+}
+
 }  // namespace
 
 void IdentifyCaller(Door& door, std::string_view command_line) {
@@ -49,12 +95,18 @@ void IdentifyCaller(Door& door, std::string_view command_line) {
     LocalModeCaller(door);
     return;
   }
-  const std::string& drop = door.s.DropFile;
-  const std::string ending = Upper(drop.size() >= 3 ? drop.substr(drop.size() - 3) : drop);
-  if (ending == "SYS") {
-    ReadDoorSys(door);
-  } else if (ending == "DEF") {
-    ReadDorinfo(door);
+  switch (KindOfDropFile(door.s.DropFile)) {
+    case DropKind::kDoor32:
+      ReadDoor32Sys(door);
+      break;
+    case DropKind::kDoorSys:
+      ReadDoorSys(door);
+      break;
+    case DropKind::kDorinfo:
+      ReadDorinfo(door);
+      break;
+    case DropKind::kNone:
+      break;
   }
 }
 
@@ -78,13 +130,7 @@ void ReadDoorSys(Door& door) {
   std::vector<std::string> lines = ReadDropLines(door, kDoorSysLines);
   for (std::string& line : lines) line = Upper(line);
 
-  // Why the port name runs to its colon: a name cut to four characters would turn COM10 into
-  // COM1 and put this caller's screens on another node's line.
-  s.CommPort = lines[0];
-  if (s.CommPort.starts_with("COM")) {
-    s.CommPort = s.CommPort.substr(0, s.CommPort.find_first_of(": \t")) + ":";
-  }
-  s.CommPort = LocalWhenComZero(s.CommPort);
+  s.CommPort = DoorSysPort(lines[0]);
   s.ConnectSpeed = lines[1];
   s.PortSpeed = lines[4];
   s.UserName = lines[9];
@@ -97,9 +143,7 @@ void ReadDorinfo(Door& door) {
   SessionState& s = door.s;
   const std::vector<std::string> lines = ReadDropLines(door, kDorinfoLines);
 
-  s.CommPort = Upper(lines[3]);
-  if (!s.CommPort.ends_with(':')) s.CommPort += ':';
-  s.CommPort = LocalWhenComZero(s.CommPort);
+  s.CommPort = DorinfoPort(lines[3]);
   // The speed line reads like "2400 BAUD,N,8,1"; some packages write the speed alone.
   const std::string& speed_line = lines[4];
   s.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
@@ -109,6 +153,64 @@ void ReadDorinfo(Door& door) {
   s.Graphics = lines[9] == "0" ? "NG" : "GR";
   s.DropMinutes = static_cast<float>(ReadNumber(lines[11]));
   LowerMinutesToDropFile(s);
+}
+
+void ReadDoor32Sys(Door& door) {
+  SessionState& s = door.s;
+  const std::vector<std::string> lines = ReadDropLines(door, kDoor32Lines);
+  s.Door32Type = Door32Type(lines[0]);
+  s.Door32Handle = Door32Number(lines[1]);
+  // Named for what the line is; the channels name it again once it is open.
+  s.CommPort = s.Door32Type == 2 ? "SOCKET" : s.Door32Type == 1 ? "SERIAL" : "STDIO";
+  const std::string& speed_line = lines[2];
+  s.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
+  s.PortSpeed = s.ConnectSpeed;
+  s.UserName = Upper(lines[5]);
+  s.DropMinutes = static_cast<float>(ReadNumber(lines[8]));
+  // 0 is plain text; ANSI, Avatar, RIP and the richest graphics all come down to ANSI here.
+  s.Graphics = Door32Number(lines[9]) == 0 ? "NG" : "GR";
+  LowerMinutesToDropFile(s);
+}
+
+CallerPlace PeekCallerPlace(const std::filesystem::path& dir, const CommandLine& command) {
+  CallerPlace place;
+  if (IsLocalCommand(command.tail)) {
+    place.kind = CallerPlace::Kind::kLocal;
+    return place;
+  }
+  try {
+    std::string current_file;
+    std::string drop = command.drop_file;
+    if (drop.empty()) {
+      const auto config = DropFileLines(dir, ChooseConfigFile(command.tail), current_file);
+      if (config.empty()) return place;
+      drop = config[0];
+    }
+    const std::vector<std::string> lines = DropFileLines(dir, drop, current_file);
+    auto port_place = [&](std::string port) {
+      place.kind = port == "LOCAL" ? CallerPlace::Kind::kLocal : CallerPlace::Kind::kPort;
+      place.port = std::move(port);
+    };
+    switch (KindOfDropFile(drop)) {
+      case DropKind::kDoor32:
+        if (lines.size() < 2) break;
+        place.kind = CallerPlace::Kind::kHandedOver;
+        place.door32_type = Door32Type(lines[0]);
+        place.door32_handle = Door32Number(lines[1]);
+        break;
+      case DropKind::kDoorSys:
+        if (!lines.empty()) port_place(DoorSysPort(Upper(lines[0])));
+        break;
+      case DropKind::kDorinfo:
+        if (lines.size() >= 4) port_place(DorinfoPort(lines[3]));
+        break;
+      case DropKind::kNone:
+        break;
+    }
+  } catch (const Failure&) {
+    // Start-up reads the same files again and reports what is wrong with them.
+  }
+  return place;
 }
 
 void ComputeSpeedFactor(SessionState& s) {

@@ -84,7 +84,7 @@ TEST(LinuxKeyboard, ATerminalThatGoesAwayIsNoLongerWatched) {
 }
 
 TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
-  const auto dir = std::filesystem::temp_directory_path() / "corvreel-findfile";
+  const auto dir = testing::FreshDir("findfile");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "sub");
   testing::WriteFile(dir / "first.img", "x");

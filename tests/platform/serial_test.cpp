@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "door_fixture.h"
+#include "platform/line_fixture.h"
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/linux_link_opener.h"
@@ -23,54 +24,6 @@
 
 namespace corvreel::linux_platform {
 namespace {
-
-// A pseudo-terminal pair: the door opens the far end by name, the test plays the caller's modem
-// on the near end.
-struct PtyPair {
-  int near = -1;
-  int far = -1;
-  std::string far_name;
-  PtyPair() {
-    EXPECT_EQ(openpty(&near, &far, nullptr, nullptr, nullptr), 0);
-    far_name = ttyname(far);
-  }
-  ~PtyPair() {
-    if (near >= 0) close(near);
-    if (far >= 0) close(far);
-  }
-  void CloseNear() {
-    close(near);
-    near = -1;
-  }
-};
-
-// Blocks until `fd` has something to read (or has hung up).
-void AwaitInput(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  ASSERT_EQ(poll(&ready, 1, 10000), 1);
-}
-
-std::string ReadAvailable(int fd, std::size_t count) {
-  std::string bytes;
-  while (bytes.size() < count) {
-    AwaitInput(fd);
-    char block[256];
-    const ssize_t got = read(fd, block, sizeof block);
-    if (got <= 0) break;
-    bytes.append(block, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
-
-int FailureCodeOf(const std::function<void()>& step, bool* gone = nullptr) {
-  try {
-    step();
-  } catch (const Failure& failure) {
-    if (gone != nullptr) *gone = failure.caller_gone;
-    return failure.code;
-  }
-  return 0;
-}
 
 struct SerialTest : ::testing::Test {
   fake::FakeClock clock;

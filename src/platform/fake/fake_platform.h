@@ -50,6 +50,7 @@ class FakeLink : public Link {
   bool Carrier() override { return carrier; }
   void Close() override { closed = true; }
   bool SpeaksTelnet() override { return telnet; }
+  std::string Name() override { return name; }
 
   std::string sent;     // every byte the caller received
   int writes = 0;       // Write calls, one per system call on a real line
@@ -58,6 +59,7 @@ class FakeLink : public Link {
   bool closed = false;
   bool fail_writes = false;  // the line is dead: writes throw a device failure
   bool telnet = false;       // the door speaks telnet on this line
+  std::string name = "FAKE";
 };
 
 class FakeConsole : public Console {

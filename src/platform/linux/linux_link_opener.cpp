@@ -4,9 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/failure.h"
+#include "platform/linux/descriptor_link.h"
 #include "platform/linux/serial_link.h"
 
 namespace corvreel::linux_platform {
@@ -35,6 +38,22 @@ std::string PortDevice(std::string_view port) {
   return {};
 }
 
+HandedOverLine ClassifyHandedOver(int type, long handle) {
+  // Descriptors 0 to 2 are standard input and output whatever they are.
+  if (handle <= STDERR_FILENO || handle > INT_MAX) return HandedOverLine::kStandardIo;
+  const int fd = static_cast<int>(handle);
+  if (type == 2 && IsSocket(fd)) return HandedOverLine::kSocket;
+  if (type == 1 && isatty(fd)) return HandedOverLine::kTerminal;
+  return HandedOverLine::kStandardIo;
+}
+
+bool TelnetWanted(bool by_default) {
+  const char* choice = std::getenv("CORVREEL_TELNET");
+  if (choice != nullptr && std::strcmp(choice, "on") == 0) return true;
+  if (choice != nullptr && std::strcmp(choice, "off") == 0) return false;
+  return by_default;
+}
+
 LinuxLinkOpener::LinuxLinkOpener(Clock& clock, LinuxWaiter& waiter, LinuxKeyboard& keyboard,
                                  LinuxConsole& console, int in_fd, int out_fd)
     : clock_(clock),
@@ -51,6 +70,7 @@ LinuxLinkOpener::~LinuxLinkOpener() {
 }
 
 Link& LinuxLinkOpener::Open(const LinkRequest& request, std::vector<std::string>& notes) {
+  if (request.handed_over_type >= 0) return OpenHandedOver(request, notes);
   const std::string device = PortDevice(request.port);
   if (device.empty()) {
     throw Failure(code::kBadFileNameOnly, request.port,
@@ -89,8 +109,33 @@ Link& LinuxLinkOpener::OpenStdio() {
   // unchanged both ways. Terminals already raw are left alone, so each is given back once.
   if (IsCookedTerminal(in_fd_)) raw_in_.emplace(in_fd_);
   if (IsCookedTerminal(out_fd_)) raw_out_.emplace(out_fd_);
-  link_ = std::make_unique<StdioLink>(in_fd_, out_fd_);
+  link_ = std::make_unique<DescriptorLink>(in_fd_, out_fd_, "STDIO", TelnetWanted(false));
   return *link_;
+}
+
+Link& LinuxLinkOpener::OpenHandedOver(const LinkRequest& request, std::vector<std::string>& notes) {
+  const int fd = static_cast<int>(request.handle);
+  switch (ClassifyHandedOver(request.handed_over_type, request.handle)) {
+    case HandedOverLine::kSocket:
+      // Synchronet hands a door a socket it has already taken telnet out of.
+      link_ = std::make_unique<DescriptorLink>(fd, fd, "SOCKET",
+                                               TelnetWanted(std::getenv("SBBSNODE") == nullptr));
+      waiter_.set_link_fd(fd);
+      return *link_;
+    case HandedOverLine::kTerminal: {
+      // The BBS has set the line up: it keeps the speed it runs at.
+      const unsigned running = SerialSpeed(fd);
+      auto serial =
+          std::make_unique<SerialLink>("/proc/self/fd/" + std::to_string(fd),
+                                       running > 0 ? running : request.speed, clock_, notes);
+      waiter_.set_link_fd(serial->fd());
+      link_ = std::move(serial);
+      return *link_;
+    }
+    case HandedOverLine::kStandardIo:
+      break;
+  }
+  return OpenStdio();
 }
 
 }  // namespace corvreel::linux_platform

@@ -3,6 +3,12 @@
 // "stdio" puts the caller on the door's standard input and output, as BBS packages run native
 // doors. Then the sysop's console goes to the device or file that CORVREEL_CONSOLE names, or
 // nowhere, and there is no local keyboard.
+//
+// A line handed over in DOOR32.SYS needs no port setting: a socket (type 2) is the caller's
+// connection, a terminal (type 1) a serial line, and anything else (type 0, no handle, a handle
+// that is not open) means the caller is on standard input and output. CORVREEL_TELNET=on|off
+// says whether the door speaks telnet on the line: on by default for a socket, except under
+// Synchronet (SBBSNODE set), whose socket carries no telnet; off by default elsewhere.
 #pragma once
 
 #include <memory>
@@ -21,6 +27,13 @@ inline constexpr std::string_view kStdioDevice = "stdio";
 
 // The device a port name stands for, or empty for a name that is not COM1: to COM4:.
 std::string PortDevice(std::string_view port);
+
+// What a line handed over in DOOR32.SYS is, from its type and handle.
+enum class HandedOverLine { kStandardIo, kSocket, kTerminal };
+HandedOverLine ClassifyHandedOver(int type, long handle);
+
+// Whether the door speaks telnet on a line, CORVREEL_TELNET deciding over the line's default.
+bool TelnetWanted(bool by_default);
 
 class LinuxLinkOpener : public LinkOpener {
  public:
@@ -42,6 +55,7 @@ class LinuxLinkOpener : public LinkOpener {
 
  private:
   Link& OpenStdio();
+  Link& OpenHandedOver(const LinkRequest& request, std::vector<std::string>& notes);
 
   Clock& clock_;
   LinuxWaiter& waiter_;

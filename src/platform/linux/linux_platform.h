@@ -74,24 +74,6 @@ class LinuxConsole : public Console {
 // character set of the locale.
 bool ConsoleWantsUtf8();
 
-// The caller on the door's standard input and output, as BBS packages run native doors.
-class StdioLink : public Link {
- public:
-  StdioLink(int in_fd, int out_fd);
-  void Write(std::string_view bytes) override;
-  std::size_t Waiting() override;
-  std::string Read(std::size_t n) override;
-  bool Carrier() override;
-  void Close() override;
-  int in_fd() const { return in_fd_; }
-
- private:
-  [[noreturn]] void LostCarrier(const char* why);
-  int in_fd_;
-  int out_fd_;
-  bool carrier_ = true;
-};
-
 // Blocks in poll() on the key sources and on the signal pipe. A hang-up signal ends every wait
 // with the caller's line gone.
 class LinuxWaiter : public Waiter {

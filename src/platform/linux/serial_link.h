@@ -44,6 +44,7 @@ class SerialLink : public Link {
   bool Carrier() override;
   int ModemStatus() override;
   void Close() override;
+  std::string Name() override { return "SERIAL"; }
 
   // Moves the UART to a non-standard address and interrupt line (0 keeps the device's own).
   // Returns why this could not be done, or nothing when it was done.

@@ -1,5 +1,9 @@
+#include "platform/linux/descriptor_link.h"
+
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,21 +19,35 @@ constexpr int kWriteWaitMilliseconds = 7000;
 
 }  // namespace
 
-StdioLink::StdioLink(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+bool IsSocket(int fd) {
+  struct stat status {};
+  int type = 0;
+  socklen_t length = sizeof type;
+  return fd >= 0 && fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode) &&
+         getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
 
-void StdioLink::LostCarrier(const char* why) {
-  // Over standard I/O nothing comes back once the BBS has closed the line: the loss is final,
-  // and the error trap ends the visit at once instead of retrying.
+DescriptorLink::DescriptorLink(int in_fd, int out_fd, std::string name, bool telnet)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      name_(std::move(name)),
+      telnet_(telnet),
+      socket_(IsSocket(out_fd)) {}
+
+void DescriptorLink::LostCarrier(const char* why) {
+  // Nothing comes back once the BBS has closed the line: the loss is final, and the error trap
+  // ends the visit at once instead of retrying.
   carrier_ = false;
-  Failure gone(code::kDeviceTimeout, "STDIO", why);
+  Failure gone(code::kDeviceTimeout, name_, why);
   gone.caller_gone = true;
   throw gone;
 }
 
-void StdioLink::Write(std::string_view bytes) {
+void DescriptorLink::Write(std::string_view bytes) {
   if (!Carrier()) LostCarrier("the BBS hung up");
   while (!bytes.empty()) {
-    const ssize_t done = write(out_fd_, bytes.data(), bytes.size());
+    const ssize_t done = socket_ ? send(out_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                 : write(out_fd_, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) {
       if (HangupReceived()) LostCarrier("the BBS hung up");
       continue;
@@ -37,7 +55,7 @@ void StdioLink::Write(std::string_view bytes) {
     if (done < 0 && errno == EAGAIN) {
       pollfd ready{out_fd_, POLLOUT, 0};
       const int woke = poll(&ready, 1, kWriteWaitMilliseconds);
-      if (woke == 0) throw Failure(code::kDeviceTimeout, "STDIO", "the caller's output is stuck");
+      if (woke == 0) throw Failure(code::kDeviceTimeout, name_, "the caller's output is stuck");
       if (woke > 0 && (ready.revents & (POLLERR | POLLHUP))) {
         LostCarrier("the caller's output is gone");
       }
@@ -48,7 +66,7 @@ void StdioLink::Write(std::string_view bytes) {
   }
 }
 
-std::size_t StdioLink::Waiting() {
+std::size_t DescriptorLink::Waiting() {
   if (!Carrier()) LostCarrier("the BBS hung up");
   pollfd ready{in_fd_, POLLIN, 0};
   if (poll(&ready, 1, 0) <= 0) return 0;
@@ -61,7 +79,7 @@ std::size_t StdioLink::Waiting() {
   return static_cast<std::size_t>(count);
 }
 
-std::string StdioLink::Read(std::size_t n) {
+std::string DescriptorLink::Read(std::size_t n) {
   std::string bytes(n, '\0');
   ssize_t got;
   do {
@@ -72,10 +90,8 @@ std::string StdioLink::Read(std::size_t n) {
   return bytes;
 }
 
-bool StdioLink::Carrier() {
+bool DescriptorLink::Carrier() {
   return carrier_ && !HangupReceived();
 }
-
-void StdioLink::Close() {}
 
 }  // namespace corvreel::linux_platform
