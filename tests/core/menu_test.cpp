@@ -194,7 +194,10 @@ TEST_F(MenuTest, EnterAndBlankPlay) {
 
 TEST_F(MenuTest, OtherKeysAreIgnored) {
   state.Bet = 100;
-  for (const std::string& key : {std::string("X"), std::string("\x1b"), std::string("|")}) {
+  // A caller's cursor keys are one key each: the right arrow's last byte is no C.
+  for (const std::string& key : {std::string("X"), std::string("\x1b"), std::string("|"),
+                                 std::string("\x1b[C"), std::string("\x1bOB"),
+                                 std::string("\x1b[1;5D")}) {
     Forget();
     EXPECT_EQ(Key(key), MenuStep::kMenuWait);
     const std::string caller = Caller();

@@ -1,0 +1,68 @@
+// The caller's bytes as the line delivers them, through telnet and the key decoder. The first
+// byte chooses telnet and the character set; the rest is cut into reads where a byte says so.
+// Whatever comes, every key is one byte or a key that is no character, no terminal answer is a
+// key, telnet's replies are telnet commands, and the keys and replies do not depend on how the
+// line cut the bytes.
+#include <string>
+#include <vector>
+
+#include "fuzz_door.h"
+#include "terminal/caller_input.h"
+
+using namespace corvreel;
+
+namespace {
+
+struct Decoded {
+  std::vector<std::string> keys;
+  std::string replies;
+};
+
+Decoded Decode(bool telnet, CallerCharset charset, const std::vector<std::string_view>& reads) {
+  CallerInput input;
+  input.Start(telnet);
+  input.SetCharset(charset);
+  Decoded decoded;
+  decoded.replies = input.TakeReplies();
+  for (std::string_view read : reads) {
+    input.Receive(read, 0.0);
+    for (std::string key; !(key = input.TakeKey(0.0)).empty();) decoded.keys.push_back(key);
+  }
+  // Long after the last byte: a held ESC is a key by now.
+  for (std::string key; !(key = input.TakeKey(10.0)).empty();) decoded.keys.push_back(key);
+  decoded.replies += input.TakeReplies();
+  return decoded;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool telnet = (data[0] & 1) != 0;
+  const CallerCharset charset = (data[0] & 2) != 0 ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+  const std::string_view bytes = fuzz::Bytes(data + 1, size - 1);
+  // Reads end after every byte 0x0A, 0x1B and 0xFF, the bytes where a careless reader goes wrong.
+  std::vector<std::string_view> reads;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (c == '\n' || c == '\x1b' || c == '\xff') {
+      reads.push_back(bytes.substr(start, at + 1 - start));
+      start = at + 1;
+    }
+  }
+  reads.push_back(bytes.substr(start));
+
+  const Decoded whole = Decode(telnet, charset, {bytes});
+  const Decoded split = Decode(telnet, charset, reads);
+  fuzz::Require(whole.keys == split.keys);
+  fuzz::Require(whole.replies == split.replies);
+  for (const std::string& key : whole.keys) {
+    fuzz::Require(key.size() == 1 || IsSilentKey(key));
+    fuzz::Require(key.size() <= 40);
+    fuzz::Require(!IsTerminalAnswer(key));
+  }
+  fuzz::Require(whole.replies.empty() || whole.replies[0] == '\xff');
+  if (!telnet) fuzz::Require(whole.replies.empty());
+  return 0;
+}
