@@ -3,10 +3,11 @@
 
   report.py RESULTS_DIR
 
-RESULTS_DIR holds spin.json and players.json (Google Benchmark's JSON) and startup.json,
+RESULTS_DIR holds spin.json and players.json (Google Benchmark's JSON), startup.json,
 idle.json, memory.json and stdio_spin.json (from visit.py), socket_latency.json and
-socket_idle.json (from socket_link.py); a file that is missing or holds an error shows as
-"not measured" with its reason.
+socket_idle.json (from socket_link.py), nodes_idle.json (from nodes.py) and nodes_saving.json
+and kills.json (from bench_nodes); a file that is missing or holds an error shows as "not
+measured" with its reason.
 """
 
 import json
@@ -66,6 +67,9 @@ def main():
     stdio = load(folder, "stdio_spin.json")
     socket_latency = load(folder, "socket_latency.json")
     socket_idle = load(folder, "socket_idle.json")
+    nodes_idle = load(folder, "nodes_idle.json")
+    nodes_saving = load(folder, "nodes_saving.json")
+    kills = load(folder, "kills.json")
     rows = []
 
     def row(figure, entry, show, goal, judge=None):
@@ -128,6 +132,26 @@ def main():
         lambda e: "%d of 96 records right; %.0f saves/s" % (
             e["records_right"], e["saves_per_second"]),
         "all 96 right; report saves/s", lambda e: e["records_right"] == 96)
+
+    row("many nodes: %s doors waiting at the main menu, their CPU together over 10 s"
+        % nodes_idle.get("doors", 64), nodes_idle,
+        lambda e: "%.6f s (%.4f%% of a core)" % (e["cpu_seconds"], 100 * e["share_of_core"]),
+        "≤ 0.064 s", lambda e: e["cpu_seconds"] <= 0.064)
+    row("many nodes: %s nodes saving back to back, %s saves each" % (
+        nodes_saving.get("nodes", 16), nodes_saving.get("saves_each", 50)), nodes_saving,
+        lambda e: "%.0f saves/s; a save with its wait for the lock: median %.1f ms, 99th "
+                  "percentile %.1f ms, slowest %.1f ms; %d of %d records right" % (
+                      e["saves_per_second"], 1e3 * e["median_save_seconds"],
+                      1e3 * e["p99_save_seconds"], 1e3 * e["slowest_save_seconds"],
+                      e["records_right"], e["nodes"]),
+        "slowest < 1 s; all right", lambda e: e["slowest_save_seconds"] < 1.0
+        and e["records_right"] == e["nodes"])
+    row("a node killed %s times in the middle of a save" % kills.get("kills", 200), kills,
+        lambda e: "%d hidden temporaries beside the player file, %d once the next node saved; "
+                  "%d players in the file" % (e["temporaries_left"],
+                                              e["temporaries_left_after_next_save"],
+                                              e["players_in_file"]),
+        "0 after the next save", lambda e: e["temporaries_left_after_next_save"] == 0)
 
     print("| figure | measured | goal | |")
     print("|---|---|---|---|")

@@ -1,10 +1,7 @@
-// Fuzz target for what the door reads of the caller's terminal and writes to it in UTF-8: the
-// answers to the door's question (cursor reports, attributes) and the UTF-8 text encoder fed any
-// bytes a screen file may hold. libFuzzer; for example:
-//   clang++-16 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     fuzz/caller_terminal_fuzz.cpp src/terminal/caller_charset.cpp \
-//     src/terminal/terminal_probe.cpp src/terminal/caller_settings.cpp src/terminal/text.cpp \
-//     src/platform/cp437.cpp -o caller_terminal_fuzz
+// What the door reads of the caller's terminal and writes to it in UTF-8: the answers to the
+// door's question (cursor reports, attributes) and the UTF-8 text encoder fed any bytes a screen
+// file may hold. The encoder must give whole UTF-8, keep every ESC and give the same output
+// however its input is cut; any answers must decide a character set and a music dialect.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

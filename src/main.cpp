@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/game_dir_check.h"
 #include "core/startup.h"
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/linux_system_probe.h"
 #include "terminal/command_line.h"
 #include "terminal/config.h"
 #include "terminal/door.h"
@@ -61,9 +64,13 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kMistake:
       std::fprintf(stderr, "corvreel: %s\n%s", command.mistake.c_str(), UsageText().c_str());
       return kStartRefused;
-    case CommandLine::Action::kCheck:
-      std::fputs("corvreel: --check is not available in this build\n", stderr);
-      return kStartRefused;
+    case CommandLine::Action::kCheck: {
+      LinuxSystemProbe system;
+      std::ostringstream lines;
+      const int ready = CheckGameDir(".", command, system, lines);
+      std::fputs(lines.str().c_str(), stdout);
+      return ready;
+    }
     case CommandLine::Action::kVisit:
       break;
   }

@@ -91,8 +91,12 @@ void OpeningScreens(Door& door) {
   if (!command.drop_file.empty()) s.DropFile = command.drop_file;
   CheckConfig(door);
   IdentifyCaller(door, command_line);
-  // The name comes from outside: it is made safe once, here, for every screen and file.
-  s.UserName = SanitiseName(s.UserName);
+  // The drop file comes from outside: what it names is made safe once, here, for every screen
+  // and file (the status line and Dorerror.dat show the speeds and the port).
+  for (std::string* field :
+       {&s.UserName, &s.CommPort, &s.ConnectSpeed, &s.PortSpeed, &s.Graphics}) {
+    *field = SanitiseName(*field);
+  }
   OpenChannels(door, links);
   s.CSI = "\x1b[";
   s.LfCr = "\n\r";

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/files.h"
+#include "platform/standard_error.h"
 #include "terminal/text.h"
 
 namespace corvreel {
@@ -35,13 +37,38 @@ const MessageRow kMessages[] = {
     {{53}, "COULD NOT FIND A NEEDED FILE ON DISK."},
     {{61}, "DISK FULL!  PLEASE CLEAR MORE DISK SPACE AND RE-RUN THIS PROGRAM."},
     {{62}, "FILE CUT SHORT. PROGRAM TRIED TO READ A FILE THAT IS CORRUPTED OR EMPTY."},
+    {{67}, "TOO MANY FILES OPEN. RAISE THE LIMIT OF OPEN FILES FOR THE BBS'S USER."},
+    {{68}, "NETWORK SHARE STALE (ESTALE) OR GONE. CHECK AND REMOUNT THE GAME DIRECTORY."},
+    {{70}, "FILE IN USE. ANOTHER NODE OR PROGRAM HELD A FILE OF THE GAME TOO LONG."},
     {{71, 72}, "DISK ERROR. CHECK HARD DISK OR DISK CONTROLLER CARD FAILURE."},
+    {{73}, "NO FILE LOCKS (ENOLCK). THE GAME DIRECTORY'S FILE SYSTEM CANNOT LOCK FILES."},
+    {{75}, "ACCESS DENIED. THE BBS'S USER MAY NOT READ OR WRITE A GAME FILE OR DIRECTORY."},
     {{76}, "PATH NOT FOUND. A PATH YOU HAVE SPECIFIED DOES NOT EXIST."},
     {{98}, "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE."},
     {{259}, "SORRY. THIS PROGRAM WILL NOT RUN ON AN 8088 OR LOWER CPU. 286 + ONLY!"},
 };
 constexpr std::string_view kUndefined =
     "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH.";
+
+// Appends the report to Dorerror.dat; the errno that stopped it, or 0.
+int AppendToLog(const std::filesystem::path& dir, std::string_view report) {
+  const auto existing = FindFile(dir, kLogName);
+  const std::filesystem::path path = existing ? *existing : dir / kLogName;
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int error = 0;
+  while (!report.empty()) {
+    const ssize_t done = write(fd, report.data(), report.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      error = done < 0 ? errno : EIO;
+      break;
+    }
+    report.remove_prefix(static_cast<std::size_t>(done));
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
 
 }  // namespace
 
@@ -86,19 +113,13 @@ bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view d
   report += "LAST FILE: " + s.CurrentFile + end;
   report += "* " + std::string(ErrorMessage(failure.code)) + " *" + end;
 
-  const auto existing = FindFile(door.dir, kLogName);
-  const std::filesystem::path path = existing ? *existing : door.dir / kLogName;
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::string_view left = report;
-  while (!left.empty()) {
-    const ssize_t done = write(fd, left.data(), left.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;
-    left.remove_prefix(static_cast<std::size_t>(done));
-  }
-  close(fd);
-  return left.empty();
+  const int error = AppendToLog(door.dir, report);
+  if (error == 0) return true;
+  const std::string lost = std::string(kLogName) + " could not be written (" +
+                           std::strerror(error) + "). The report:" + end + report;
+  door.ToConsole(lost);
+  TellStandardError(lost);
+  return false;
 }
 
 }  // namespace corvreel

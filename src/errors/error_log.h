@@ -28,8 +28,10 @@ int SourceFileNumber(std::string_view file_name);
 std::string ErrorDiagnostic(Door& door);
 
 // Appends one report to Dorerror.dat in the game directory (created when missing). An empty
-// CurrentFile is reported, and from then on kept, as "???". Returns false when the log could
-// not be written; nothing else can be done about that.
+// CurrentFile is reported, and from then on kept, as "???". When the log cannot be written the
+// report is not lost: it goes, with the reason, to the sysop's screen and to standard error
+// (where that leads elsewhere than the caller's line or the sysop's screen), and this returns
+// false.
 bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view diagnostic);
 
 }  // namespace corvreel

@@ -2,7 +2,9 @@
 // leaves either the old file or the new one, never a part of either.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,13 @@ namespace corvreel {
 // naming `device` is thrown (a full disk is the game's disk-full failure).
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::string& device);
+
+// Removes the hidden temporary files that replacing the files `names` (any letter case) in
+// `folder` left behind when their writer was killed before its rename. Safe only where no
+// writer of those files can be at work: under the lock that every writer of them takes, or for
+// temporaries last changed at least `older_than` ago. Returns how many were removed.
+int RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                              std::initializer_list<std::string_view> names,
+                              std::chrono::seconds older_than = std::chrono::seconds(0));
 
 }  // namespace corvreel

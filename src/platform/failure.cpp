@@ -2,35 +2,50 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <system_error>
 
 namespace corvreel {
 
+namespace {
+
+struct ErrnoRow {
+  int failure_code;
+  std::initializer_list<int> error_numbers;
+};
+
+const ErrnoRow kErrnoCodes[] = {
+    {code::kFileNotFound, {ENOENT}},
+    {code::kDiskFull, {ENOSPC, EDQUOT, EFBIG}},
+    {code::kDeviceIo, {EIO, EPIPE, ECONNRESET}},
+    // Permissions: the directory, file or device is not the BBS user's to read or write.
+    {code::kAccessDenied, {EACCES, EPERM, EROFS, ETXTBSY}},
+    {code::kPermissionDenied, {EAGAIN, EBUSY}},
+    {code::kPathNotFound, {ENOTDIR}},
+    {code::kBadFileNameOnly, {ENAMETOOLONG, EISDIR, ELOOP, EINVAL}},
+    {code::kOutOfMemory, {ENOMEM}},
+    {code::kBadFileName, {EBADF}},
+    {code::kDiskNotReady, {ENXIO, ENODEV, ENOMEDIUM}},
+    {code::kDeviceTimeout, {ETIMEDOUT}},
+    {code::kTooManyFiles, {EMFILE, ENFILE}},
+    // A network share: its handle went stale, or its server or the network went away.
+    {code::kDeviceUnavailable,
+     {ESTALE, ENOTCONN, EHOSTDOWN, EHOSTUNREACH, ENETDOWN, ENETUNREACH, ENETRESET, ECONNABORTED,
+      ECONNREFUSED, EREMOTEIO, ENOLINK, ECOMM}},
+    // No lock service: a network share without one, or a file system that has none.
+    {code::kNoLocking, {ENOLCK, ENOSYS, EOPNOTSUPP}},
+    {code::kDiskMediaError, {EUCLEAN, EBADMSG, EILSEQ}},
+};
+
+}  // namespace
+
 int FailureCodeFromErrno(int error_number) {
-  switch (error_number) {
-    case ENOENT: return code::kFileNotFound;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return code::kDiskFull;
-    case EIO:
-    case EPIPE:
-    case ECONNRESET: return code::kDeviceIo;
-    case EACCES:
-    case EPERM:
-    case EAGAIN:
-    case EROFS: return code::kPermissionDenied;
-    case ENOTDIR: return code::kPathNotFound;
-    case ENAMETOOLONG:
-    case EISDIR:
-    case ELOOP:
-    case EINVAL: return code::kBadFileNameOnly;
-    case ENOMEM: return code::kOutOfMemory;
-    case EBADF: return code::kBadFileName;
-    case ENXIO:
-    case ENODEV: return code::kDiskNotReady;
-    case ETIMEDOUT: return code::kDeviceTimeout;
-    default: return 0;
+  for (const ErrnoRow& row : kErrnoCodes) {
+    for (const int listed : row.error_numbers) {
+      if (listed == error_number) return row.failure_code;
+    }
   }
+  return code::kDiskNotReady;
 }
 
 void ThrowErrno(int error_number, const std::string& device, std::source_location where) {

@@ -19,8 +19,13 @@ inline constexpr int kDeviceIo = 57;
 inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kBadFileNameOnly = 64;
-inline constexpr int kPermissionDenied = 70;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;  // a network share gone stale or away
+inline constexpr int kPermissionDenied = 70;   // in use: another node held the player file
 inline constexpr int kDiskNotReady = 71;
+inline constexpr int kDiskMediaError = 72;
+inline constexpr int kNoLocking = 73;     // the file system offers no record locks
+inline constexpr int kAccessDenied = 75;  // the BBS's user may not read or write there
 inline constexpr int kPathNotFound = 76;
 inline constexpr int kBadPort = 98;
 }  // namespace code
@@ -39,7 +44,8 @@ class Failure : public std::runtime_error {
   bool caller_gone = false;    // the caller's line is gone for good: writing again cannot help
 };
 
-// The game's code for an errno value from a file or device operation.
+// The game's code for an errno value from a file or device operation. Every value has one:
+// what no row names is a disk error (71).
 int FailureCodeFromErrno(int error_number);
 
 // Throws the Failure for errno, naming the device or file.

@@ -39,6 +39,14 @@ std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
   return std::nullopt;
 }
 
+int AccessError(const std::filesystem::path& path, Access access) {
+  // A directory is entered and listed as well as read; writing into it means adding files.
+  std::error_code error;
+  const bool folder = std::filesystem::is_directory(path, error);
+  int mode = R_OK | (access == Access::kReadWrite ? W_OK : 0) | (folder ? X_OK : 0);
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowFileErrno(errno, path, device);

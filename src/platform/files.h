@@ -14,6 +14,12 @@ namespace corvreel {
 std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
                                               std::string_view name);
 
+// What this process may do with a file or directory, judged by the system as it would judge an
+// open (effective user and groups, read-only mounts). Opens nothing.
+enum class Access { kRead, kReadWrite };
+// 0 when the access is allowed, else the errno that refuses it (ENOENT for no such file).
+int AccessError(const std::filesystem::path& path, Access access);
+
 // The whole content of a file; throws a Failure naming `device` when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device);
 

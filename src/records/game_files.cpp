@@ -1,11 +1,47 @@
 #include "records/game_files.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <random>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
 namespace corvreel {
+namespace {
+
+// A scoreboard file is replaced without the lock; its temporaries are surely a killed writer's
+// once they are this old (a write takes milliseconds).
+constexpr std::chrono::seconds kBoardTemporaryAge(600);
+
+// Less time than this left of the wait is none: the last try has been made.
+constexpr double kLastTry = 1e-6;
+
+// The pause before the next try, drawn at random so that waiting nodes do not try in step. The
+// longer a node has waited, the shorter its pauses: it tends to come before the nodes that began
+// waiting after it.
+double RetryPause(double waited) {
+  static std::minstd_rand random(static_cast<unsigned>(
+      ::getpid() ^ std::chrono::steady_clock::now().time_since_epoch().count()));
+  const double longest =
+      std::clamp(kLockRetryMax / (1.0 + waited / kLockAging), kLockRetryOldest, kLockRetryMax);
+  std::uniform_real_distribution<double> pause(kLockRetryMin, longest);
+  return pause(random);
+}
+
+// What a save, a backup or a roll-over killed before its rename left beside the files.
+void SweepTemporaries(const Door& door) {
+  RemoveLeftoverTemporaries(door.dir, {files::kPlayers, files::kBackup, files::kLastMonthPlayers,
+                                       files::kLastMonthBoard});
+  RemoveLeftoverTemporaries(door.dir, {files::kBoard, files::kBoardText}, kBoardTemporaryAge);
+}
+
+}  // namespace
 
 std::filesystem::path GamePath(const Door& door, std::string_view name) {
   if (auto found = FindFile(door.dir, name)) return *found;
@@ -14,16 +50,33 @@ std::filesystem::path GamePath(const Door& door, std::string_view name) {
 
 RecordLock LockPlayerFile(Door& door) {
   const std::filesystem::path path = GamePath(door, files::kLock);
-  for (int waited = 0;; ++waited) {
-    if (auto lock = RecordLock::TryExclusive(path, std::string(files::kLock))) {
-      return std::move(*lock);
-    }
-    if (waited == kLockWaitSeconds) {
+  const std::string device(files::kLock);
+  Clock& clock = door.io.clock;
+  const double start = clock.Monotonic();
+  std::optional<WaitingMark> waiting;
+  // Nodes already waiting go first: a node that has just saved and comes straight back must not
+  // take the lock from under them.
+  if (RecordLock::OthersWaiting(path, device)) {
+    waiting = WaitingMark::Take(path, device);
+  } else if (auto lock = RecordLock::TryExclusive(path, device)) {
+    SweepTemporaries(door);
+    return std::move(*lock);
+  } else {
+    waiting = WaitingMark::Take(path, device);
+  }
+  for (;;) {
+    const double waited = clock.Monotonic() - start;
+    const double left = kLockWaitSeconds - waited;
+    if (left <= kLastTry) {
       throw Failure(
           code::kPermissionDenied, std::string(files::kPlayers),
           "another node held Player.$$$ for " + std::to_string(kLockWaitSeconds) + " seconds");
     }
-    door.PauseFor(1.0);
+    door.PauseFor(std::min(left, RetryPause(waited)));
+    if (auto lock = RecordLock::TryExclusive(path, device)) {
+      SweepTemporaries(door);
+      return std::move(*lock);
+    }
   }
 }
 

@@ -19,16 +19,28 @@ inline constexpr std::string_view kLastMonthBoard = "BLTG.LMO";
 inline constexpr std::string_view kLock = "Player.LCK";
 }  // namespace files
 
-// How long a node waits for another node's hold on the player file, in one-second steps. A save
-// holds it for a few milliseconds; a holder that keeps it this long has hung.
+// How long a node waits for another node's hold on the player file. A save holds it for a few
+// milliseconds; a holder that keeps it this long has hung.
 inline constexpr int kLockWaitSeconds = 30;
+// A waiting node tries again after a pause drawn at random between kLockRetryMin and a longest
+// pause (seconds): short, so that a node gets its turn soon after the holder lets go, and at
+// random, so that the waiting nodes do not try in step. The longest pause shrinks from
+// kLockRetryMax, halved after kLockAging of waiting, down to kLockRetryOldest: nodes that have
+// waited longer try more often, and so mostly come first.
+inline constexpr double kLockRetryMin = 0.002;
+inline constexpr double kLockRetryMax = 0.020;
+inline constexpr double kLockRetryOldest = 0.004;
+inline constexpr double kLockAging = 0.050;
 
 // Where the game's file of that name is: the file already there, whatever the case of its name,
 // or else a new file under exactly that name.
 std::filesystem::path GamePath(const Door& door, std::string_view name);
 
-// Takes the player file's lock, trying again every second on the door's clock while another node
-// holds it. Past kLockWaitSeconds it throws the permission-denied failure, which is fatal.
+// Takes the player file's lock. While another node holds it, or other nodes were already waiting
+// for it, stands among the waiting nodes and tries again after short pauses of random length on
+// the door's clock. Past kLockWaitSeconds it throws the permission-denied failure, which is
+// fatal. With the lock taken, sweeps away the temporary files that a node killed in the middle
+// of replacing a file left behind.
 RecordLock LockPlayerFile(Door& door);
 
 }  // namespace corvreel

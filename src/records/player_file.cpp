@@ -16,15 +16,19 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr const char* kPlayerFileName = "Player.$$$";
 
 // Reads the player file field by field with the game's one reading rule: leading blanks are
-// skipped, a field runs to the next comma or CR, LF and TAB on the way are dropped, and the
-// separator (with an LF right after a CR) is used up.
+// skipped, a field runs to the next comma or line end, TAB on the way is dropped, and the
+// separator (with an LF right after a CR) is used up. A line ends at CR, CR LF or LF alone: a
+// file saved by a Linux editor reads as the game's own.
 class FieldReader {
  public:
   explicit FieldReader(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find(kEndOfFile))) {}
 
   bool AtEnd() const { return at_ >= bytes_.size(); }
 
-  // The next field, LF and TAB left out; the view lasts until the next field is read.
+  // Whether the field read last ended a line (rather than at a comma or the end of the file).
+  bool EndedLine() const { return ended_line_; }
+
+  // The next field, TAB left out; the view lasts until the next field is read.
   std::string_view Text() {
     while (!AtEnd() && bytes_[at_] == ' ') ++at_;
     if (AtEnd()) {
@@ -41,6 +45,7 @@ class FieldReader {
     } else {
       field = TakeUntil(IsSeparator);
     }
+    ended_line_ = !AtEnd() && bytes_[at_] != ',';
     if (!AtEnd() && bytes_[at_++] == '\r' && !AtEnd() && bytes_[at_] == '\n') ++at_;
     return field;
   }
@@ -67,8 +72,8 @@ class FieldReader {
   // Whole numbers of up to 15 digits are exact in a double at every step of the reading.
   static constexpr std::size_t kExactDigits = 15;
 
-  static bool IsSeparator(char c) { return c == ',' || c == '\r'; }
-  static bool IsDropped(char c) { return c == '\n' || c == '\t'; }
+  static bool IsSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
+  static bool IsDropped(char c) { return c == '\t'; }
 
   static bool AllDigits(std::string_view text) {
     for (const char c : text) {
@@ -77,8 +82,8 @@ class FieldReader {
     return true;
   }
 
-  // The bytes up to the stop, LF and TAB left out. Nearly every field holds neither, and is
-  // handed out as a slice of the file without a copy.
+  // The bytes up to the stop, TAB left out. Nearly every field holds none, and is handed out as
+  // a slice of the file without a copy.
   template <typename Stop>
   std::string_view TakeUntil(Stop stop) {
     const std::size_t start = at_;
@@ -95,26 +100,27 @@ class FieldReader {
 
   std::string_view bytes_;
   std::size_t at_ = 0;
-  std::string kept_;  // the last field that had LF or TAB in it, without them
+  std::string kept_;  // the last field that had a TAB in it, without it
+  bool ended_line_ = false;
 };
 
-// Money as the game holds it: whole dollars in 32 bits, halves rounded to even. A number out of
-// that range can only come from a damaged file and is held at the nearest end of it.
+// Money as the game holds it: whole dollars in 32 bits, halves rounded to even. The game never
+// lets money fall below 0, so a debt can only come from a hand-edited file and reads as 0 (a
+// caller with less would find every bank answer too much); a number too large is held at the
+// largest amount.
 std::int32_t MoneyFrom(double value) {
   if (std::isnan(value)) return 0;
   const double whole = RoundHalfEven(value);
   if (whole >= std::numeric_limits<std::int32_t>::max()) {
     return std::numeric_limits<std::int32_t>::max();
   }
-  if (whole <= std::numeric_limits<std::int32_t>::min()) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(whole);
+  return whole > 0 ? static_cast<std::int32_t>(whole) : 0;
 }
 
-// A spin counter; a damaged file's number too large for one counts as none.
+// A spin counter. Below 0 it would hand out extra spins today; it reads as 0, and so does a
+// damaged file's number too large for one.
 float CounterFrom(double value) {
-  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return 0;
+  if (!std::isfinite(value) || value <= 0 || value > std::numeric_limits<float>::max()) return 0;
   return static_cast<float>(value);
 }
 
@@ -164,7 +170,8 @@ PlayerFile ParsePlayerFile(std::string_view bytes) {
   int slot = 0;
   while (!reader.AtEnd()) {
     const std::string_view name = reader.Text();
-    if (name.empty()) break;
+    // A blank line among the records is passed over: the records after it are players too.
+    if (name.empty() && reader.EndedLine()) continue;
     PlayerRecord record;
     record.Name = SanitiseName(name);
     record.Alias = reader.SafeText();
@@ -213,12 +220,12 @@ std::string CopiedText(std::string_view bytes) {
   std::string copy;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    std::size_t end = bytes.find('\r', at);
+    std::size_t end = bytes.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = bytes.size();
     copy.append(bytes.substr(at, end - at));
     copy.append(kLineEnd);
     at = end + 1;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    if (end < bytes.size() && bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
   }
   return copy;
 }

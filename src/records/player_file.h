@@ -3,8 +3,8 @@
 //
 //   JANE DOE,LUCKY JANE, 25300, 212, 15,12-10-1994,Y
 //
-// Lines end in CR LF. The reader takes line ends as field separators, like commas, and a blank
-// line ends the list of players.
+// Lines end in CR LF. The reader takes line ends (CR LF, or LF alone as Linux editors write
+// them) as field separators, like commas, and passes over blank lines.
 #pragma once
 
 #include <optional>
@@ -22,7 +22,8 @@ struct PlayerFile {
 };
 
 // Reads a player file. Every text field comes back safe (SanitiseName); a record whose name
-// holds nothing safe is skipped. A file cut short inside a record throws the input-past-end
+// holds nothing safe is skipped, and so is a blank line. Money and spin counters below 0 read
+// as 0. A file cut short inside a record throws the input-past-end
 // failure (62); a 101st record throws the range failure (9) rather than lose a player.
 PlayerFile ParsePlayerFile(std::string_view bytes);
 
@@ -35,8 +36,8 @@ std::string RecordLine(const PlayerRecord& record);
 // The whole file: the date line, then every occupied slot in RankOrder.
 std::string PlayerFileText(std::string_view file_date, const PlayerTable& players);
 
-// A text file as the game copies it: line by line up to the end-of-file byte, every line (the
-// last one too) ended by CR LF.
+// A text file as the game copies it: line by line (a line ends at CR, CR LF or LF) up to the
+// end-of-file byte, every line (the last one too) ended by CR LF.
 std::string CopiedText(std::string_view bytes);
 
 // The month of a date text: the number its first two characters spell, 0 when they spell none.

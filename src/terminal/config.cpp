@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kDefaultConfigFile = "CORVREEL.CFG";
 constexpr char kEndOfFile = '\x1a';
-constexpr int kConfigLines = 6;
 
 constexpr std::string_view kCannotFind = "Cannot find ";
 constexpr std::string_view kCheckDirectory = ". Please check your Game Directory.. Terminating..";
@@ -77,6 +76,32 @@ std::vector<std::string> TextFileLines(std::string_view content) {
   return lines;
 }
 
+ConfigValues ParseConfig(std::string_view content) {
+  const std::vector<std::string> lines = TextFileLines(content);
+  ConfigValues values;
+  values.lines = lines.size();
+  auto line = [&](std::size_t number) {
+    return number <= lines.size() ? std::string_view(lines[number - 1]) : std::string_view();
+  };
+  values.DropFile = line(1);
+  values.MinutesAllowed = NumericField(line(2));
+  values.TurnsPerDay = NumericField(line(3));
+  values.ConfigValue4 = NumericField(line(4));
+  values.IrqSpec = TextField(line(5));
+  values.PortAddress = Upper(TextField(line(6)));
+  return values;
+}
+
+bool IrqOutOfRange(std::string_view irq_spec) {
+  if (irq_spec.empty()) return false;
+  const double irq = ReadNumber(irq_spec);
+  return !(irq >= 2 && irq <= 15);
+}
+
+bool ConfigRefused(std::string_view drop_file, float minutes, float turns, float fourth) {
+  return drop_file.empty() || turns == 0 || minutes == 0 || fourth == 0;
+}
+
 void ReadConfig(Door& door) {
   SessionState& s = door.s;
   door.ToConsole("\x1b[2J\x1b[1;1H");
@@ -86,34 +111,32 @@ void ReadConfig(Door& door) {
     door.EndProgram(kStartRefused);
   }
   s.CurrentFile = s.ConfigFile;
-  const std::vector<std::string> lines = TextFileLines(ReadWholeFile(*path, s.CurrentFile));
-  // Values are taken in order; the first one missing is a read past the end of the file.
-  auto line = [&](std::size_t number) -> const std::string& {
-    if (lines.size() < number) {
+  const ConfigValues values = ParseConfig(ReadWholeFile(*path, s.CurrentFile));
+  // Values are taken in order; the first one missing is a read past the end of the file. The
+  // IRQ is judged as soon as it is read, before line 6 is looked for.
+  auto need = [&](std::size_t lines) {
+    if (values.lines < lines) {
       throw Failure(code::kInputPastEnd, s.CurrentFile,
                     s.CurrentFile + " has fewer than " + std::to_string(kConfigLines) + " lines");
     }
-    return lines[number - 1];
   };
-
-  s.DropFile = line(1);
-  s.MinutesAllowed = NumericField(line(2));
-  s.TurnsPerDay = NumericField(line(3));
-  s.ConfigValue4 = NumericField(line(4));
-  s.IrqSpec = TextField(line(5));
-  if (!s.IrqSpec.empty()) {
-    const double irq = ReadNumber(s.IrqSpec);
-    if (!(irq >= 2 && irq <= 15)) {
-      door.LocalLine(kBadIrq);
-      door.EndProgram(kStartRefused);
-    }
+  need(kConfigLines - 1);
+  s.DropFile = values.DropFile;
+  s.MinutesAllowed = values.MinutesAllowed;
+  s.TurnsPerDay = values.TurnsPerDay;
+  s.ConfigValue4 = values.ConfigValue4;
+  s.IrqSpec = values.IrqSpec;
+  if (IrqOutOfRange(s.IrqSpec)) {
+    door.LocalLine(kBadIrq);
+    door.EndProgram(kStartRefused);
   }
-  s.PortAddress = Upper(TextField(line(6)));
+  need(kConfigLines);
+  s.PortAddress = values.PortAddress;
 }
 
 void CheckConfig(Door& door) {
   const SessionState& s = door.s;
-  if (s.DropFile.empty() || s.TurnsPerDay == 0 || s.MinutesAllowed == 0 || s.ConfigValue4 == 0) {
+  if (ConfigRefused(s.DropFile, s.MinutesAllowed, s.TurnsPerDay, s.ConfigValue4)) {
     door.LocalLine(kBadConfig);
     door.EndProgram(kStartRefused);
   }

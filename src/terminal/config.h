@@ -26,6 +26,29 @@ bool IsLocalCommand(std::string_view command_line);
 // CR, an end-of-file byte (26) ends the text, and a last line without a line end still counts.
 std::vector<std::string> TextFileLines(std::string_view content);
 
+// The six values of a configuration file as its bytes hold them. Taking them changes and shows
+// nothing: the door and the game directory check both read the file through here.
+struct ConfigValues {
+  std::size_t lines = 0;  // lines the file holds; a value past the last one is missing
+  std::string DropFile;
+  float MinutesAllowed = 0;
+  float TurnsPerDay = 0;
+  float ConfigValue4 = 0;
+  std::string IrqSpec;
+  std::string PortAddress;  // upper case
+};
+ConfigValues ParseConfig(std::string_view content);
+
+// The number of lines a configuration file needs.
+inline constexpr std::size_t kConfigLines = 6;
+
+// An IRQ value that the door refuses: given, and not from 2 to 15.
+bool IrqOutOfRange(std::string_view irq_spec);
+
+// What the check after reading refuses: no drop file, or no minutes, spins per day or fourth
+// value.
+bool ConfigRefused(std::string_view drop_file, float minutes, float turns, float fourth);
+
 // Reads ConfigFile into DropFile, MinutesAllowed, TurnsPerDay, ConfigValue4, IrqSpec and
 // PortAddress. A missing file or a bad IRQ is told on the sysop's screen and ends the program;
 // a file of fewer than six lines is a Failure for the error trap.

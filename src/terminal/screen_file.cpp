@@ -40,11 +40,12 @@ void ShowScreenFile(Door& door, std::string_view name, std::string_view clear) {
   std::string content = ReadWholeFile(*path, door.s.CurrentFile);
   if (const auto end = content.find(kEndOfFile); end != std::string::npos) content.resize(end);
 
-  // A line ends at CR, and an LF right after it is dropped. The console gets the line and CR LF;
-  // the caller gets the line, LF CR, and the CR that the line adds itself.
+  // A line ends at CR, and an LF right after it is dropped; an LF alone (a file saved on Linux)
+  // ends a line too. The console gets the line and CR LF; the caller gets the line, LF CR, and
+  // the CR that the line adds itself.
   std::size_t at = 0;
   while (at < content.size()) {
-    std::size_t end = content.find('\r', at);
+    std::size_t end = content.find_first_of("\r\n", at);
     if (end == std::string::npos) end = content.size();
     const std::string_view line(content.data() + at, end - at);
     door.ToConsole(line);
@@ -52,7 +53,10 @@ void ShowScreenFile(Door& door, std::string_view name, std::string_view clear) {
     door.ToCaller(line);
     door.ToCaller(door.s.LfCr + "\r");
     at = end + 1;
-    if (at < content.size() && content[at] == '\n') ++at;
+    if (end < content.size() && content[end] == '\r' && at < content.size() &&
+        content[at] == '\n') {
+      ++at;
+    }
   }
 }
 

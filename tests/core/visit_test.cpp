@@ -331,6 +331,29 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
   }
 }
 
+TEST(WholeVisit, DropFileFieldsReachTheErrorLogMadeSafe) {
+  // Escape sequences and a bell in the port and speed lines would clear and ring the sysop's
+  // screen when the log is shown; a bad port makes the door report them.
+  VisitRig rig("unsafe-drop-file");
+  rig.Write("CORVREEL.CFG", Config().Text());
+  std::string drop = DoorSys("COM10\x1b[5m", "19200\x1b[2J\x07", "John Smith", "45", "GR");
+  rig.Write("DOOR.SYS", drop);
+  rig.Write("Player.$$$", kPlayers);
+
+  EXPECT_EQ(rig.Run(""), kFailed);
+
+  const std::string log = rig.Read("Dorerror.dat");
+  const std::vector<std::string> report = Lines(log);
+  ASSERT_EQ(report.size(), 5u);
+  EXPECT_EQ(report[1], kToday +
+                           " 10:00:00 JOHN SMITH  Mode:COM10 [5M:  Locked: 19200 [2J  "
+                           "Connect: 19200 [2J");
+  EXPECT_NE(report[2].find("DEV: COM10 [5M: MSR:"), std::string::npos) << report[2];
+  for (const char c : log) {
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\r' || c == '\n') << int(c);
+  }
+}
+
 TEST(WholeVisit, F2InTheBankEndsTheVisitWithThePlayerFileAsItWas) {
   VisitRig rig("f2");
   ReturningCaller(rig);

@@ -1,8 +1,15 @@
 #include "errors/error_log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "door_fixture.h"
+#include "platform/atomic_file.h"
+#include "platform/failure.h"
 
 namespace corvreel {
 namespace {
@@ -81,10 +88,54 @@ TEST(ErrorMessages, EachCodeCarriesItsMessage) {
       {71, "DISK ERROR. CHECK HARD DISK OR DISK CONTROLLER CARD FAILURE."},
       {76, "PATH NOT FOUND. A PATH YOU HAVE SPECIFIED DOES NOT EXIST."},
       {98, "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE."},
-      {70, "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH."},
+      {67, "TOO MANY FILES OPEN. RAISE THE LIMIT OF OPEN FILES FOR THE BBS'S USER."},
+      {68, "NETWORK SHARE STALE (ESTALE) OR GONE. CHECK AND REMOUNT THE GAME DIRECTORY."},
+      {70, "FILE IN USE. ANOTHER NODE OR PROGRAM HELD A FILE OF THE GAME TOO LONG."},
+      {73, "NO FILE LOCKS (ENOLCK). THE GAME DIRECTORY'S FILE SYSTEM CANNOT LOCK FILES."},
+      {75, "ACCESS DENIED. THE BBS'S USER MAY NOT READ OR WRITE A GAME FILE OR DIRECTORY."},
       {1, "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH."},
+      {0, "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH."},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorMessage(c.code), c.message) << c.code;
+}
+
+TEST(ErrorMessages, FileSystemErrorsHaveCodesWhoseMessagesSayWhatHappened) {
+  struct {
+    int error_number;
+    int code;
+  } cases[] = {
+      {EACCES, 75},  {EPERM, 75},  {EROFS, 75},   {ESTALE, 68}, {ENOTCONN, 68}, {ENOLCK, 73},
+      {EMFILE, 67},  {ENFILE, 67}, {ENOSPC, 61},  {EDQUOT, 61}, {EFBIG, 61},    {ENOENT, 53},
+      {ENOTDIR, 76}, {EIO, 57},    {EUCLEAN, 72}, {EAGAIN, 70}, {ENODEV, 71},   {EXDEV, 71},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureCodeFromErrno(c.error_number), c.code) << std::strerror(c.error_number);
+  }
+  // No error a system call can give is left without a code and a message of its own.
+  for (int error_number = 1; error_number < 134; ++error_number) {
+    const int code = FailureCodeFromErrno(error_number);
+    EXPECT_NE(ErrorMessage(code), ErrorMessage(1)) << std::strerror(error_number);
+  }
+}
+
+TEST(ErrorMessages, AFileTheBbsUserMayNotWriteIsAnAccessDenial) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
+  const auto folder = std::filesystem::temp_directory_path() / "corvreel-read-only-game";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  int code = 0;
+  try {
+    WriteFileAtomically(folder / "Player.$$$", "12-01-1994\r\n", "Player.$$$");
+  } catch (const Failure& failure) {
+    code = failure.code;
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(code, code::kAccessDenied);
+  EXPECT_EQ(ErrorMessage(code),
+            "ACCESS DENIED. THE BBS'S USER MAY NOT READ OR WRITE A GAME FILE OR DIRECTORY.");
 }
 
 TEST(SourceFiles, AFileHasTheSameNumberWhereverTheSourcesLie) {

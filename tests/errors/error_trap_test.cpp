@@ -1,8 +1,11 @@
 #include "errors/error_trap.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 
 #include "door_fixture.h"
@@ -161,6 +164,57 @@ TEST_F(ErrorTrapTest, TheReportLocatesTheFailureAndNamesItsDevice) {
   EXPECT_NE(
       Log().find("ERROR: 76  LINE: " + std::to_string(line_number) + "  DEV: node9/DOOR.SYS MSR: "),
       std::string::npos);
+}
+
+// Standard error led into a file for as long as it lives.
+class CapturedStandardError {
+ public:
+  explicit CapturedStandardError(const std::filesystem::path& path)
+      : path_(path), saved_(dup(STDERR_FILENO)) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~CapturedStandardError() { Restore(); }
+  std::string Text() {
+    Restore();
+    return ReadFile(path_);
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::filesystem::path path_;
+  int saved_;
+};
+
+TEST_F(ErrorTrapTest, AReportThatCannotBeLoggedIsShownWithTheReason) {
+  // Dorerror.dat cannot be written: something else took its name.
+  std::filesystem::create_directory(dir / "Dorerror.dat");
+  CapturedStandardError standard_error(dir / "stderr.txt");
+  RunWithErrorTrap(door, [] { throw Failure(code::kDiskFull, "Player.$$$", "disk full"); });
+  const std::string told = standard_error.Text();
+
+  const std::string expected_start =
+      "Dorerror.dat could not be written (Is a directory). The report:\r\n\xc4 CORVANTA REELS "
+      "v2.0 ";
+  const std::string expected_end =
+      "LAST FILE: ???\r\n* DISK FULL!  PLEASE CLEAR MORE DISK SPACE AND RE-RUN THIS PROGRAM. *\r\n";
+  const std::string console = Console();
+  const std::size_t notice = console.find(kFatalError);
+  ASSERT_NE(notice, std::string::npos);
+  const std::string after_notice = console.substr(notice + kFatalError.size());
+  EXPECT_EQ(after_notice.substr(0, expected_start.size()), expected_start);
+  EXPECT_NE(after_notice.find("ERROR: 61  LINE: "), std::string::npos);
+  EXPECT_NE(after_notice.find(expected_end), std::string::npos);
+  EXPECT_EQ(told, after_notice.substr(0, told.size()));
+  EXPECT_EQ(told.substr(0, expected_start.size()), expected_start);
+  EXPECT_EQ(told.substr(told.size() - expected_end.size()), expected_end);
+  EXPECT_EQ(line.sent, "");  // never the caller
 }
 
 TEST_F(ErrorTrapTest, AnOrdinaryEndPassesItsStatusAndLogsNothing) {

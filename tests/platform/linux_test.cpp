@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
 #include "platform/cp437.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/linux/linux_platform.h"
 #include "door_fixture.h"
@@ -93,6 +97,33 @@ TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
   EXPECT_EQ(FindFile(dir, "sub/DOOR.SYS"), dir / "sub" / "Door.Sys");
   EXPECT_FALSE(FindFile(dir, "NEWS.IMG"));
   EXPECT_FALSE(FindFile(dir, "sub"));  // ordinary files only
+}
+
+TEST(Signals, AFileSizeLimitIsTheDiskFullFailureNotADeath) {
+  // ulimit -f: the write past the limit must fail into the disk-full path, with the old file
+  // whole and no temporary left, instead of the kernel's SIGXFSZ killing the door mid-write.
+  const auto dir = std::filesystem::temp_directory_path() / "corvreel-file-size-limit";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  testing::WriteFile(dir / "Player.$$$", "OLD\r\n");
+  const pid_t child = fork();
+  if (child == 0) {
+    InstallSignalHandlers();
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      WriteFileAtomically(dir / "Player.$$$", std::string(300, 'x'), "Player.$$$");
+    } catch (const Failure& failure) {
+      _exit(failure.code);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), code::kDiskFull);
+  EXPECT_EQ(testing::ReadFile(dir / "Player.$$$"), "OLD\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
 }  // namespace

@@ -65,10 +65,10 @@ TEST(PlayerFile, FileIsTheDateLineThenTheRecordsInRankOrder) {
 }
 
 TEST(PlayerFile, ReadsFieldsWithLineEndsAsSeparators) {
-  // Blanks before a field are skipped and blanks after it kept; LF and TAB inside are dropped;
-  // the last record may lack its line end; a number is read as far as it goes.
+  // Blanks before a field are skipped and blanks after it kept; TAB inside is dropped; the last
+  // record may lack its line end; a number is read as far as it goes.
   const PlayerFile file =
-      ParsePlayerFile("12-01-1994\r\n  AL ,A\tL\n,  300,7.0, 2X,12-10-1994,Y\r\nBO,B,1E3,0,0,,N");
+      ParsePlayerFile("12-01-1994\r\n  AL ,A\tL,  300,7.0, 2X,12-10-1994,Y\r\nBO,B,1E3,0,0,,N");
   EXPECT_TRUE(file.has_date);
   EXPECT_EQ(file.date, "12-01-1994");
   EXPECT_EQ(file.table.Slot(1).Name, "AL");
@@ -81,20 +81,67 @@ TEST(PlayerFile, ReadsFieldsWithLineEndsAsSeparators) {
   EXPECT_EQ(file.table.Count(), 2);
 }
 
+TEST(PlayerFile, LfLineEndsReadAsCrLf) {
+  // A file saved by a Linux editor: every LF alone ends a line, and so does the CR of an old one.
+  const std::string saved =
+      "12-01-1994\r\nJANE DOE,LUCKY JANE, 25300, 212, 15,12-10-1994,Y\r\n"
+      "BO,BO, 700, 5, 5,12-10-1994,N\r\nAL,ACE, 9000, 40, 0,12-08-1994,B\r\n";
+  for (const char* bytes : {
+           "12-01-1994\nJANE DOE,LUCKY JANE, 25300, 212, 15,12-10-1994,Y\n"
+           "BO,BO, 700, 5, 5,12-10-1994,N\nAL,ACE, 9000, 40, 0,12-08-1994,B\n",
+           "12-01-1994\r\nJANE DOE,LUCKY JANE, 25300, 212, 15,12-10-1994,Y\n"
+           "BO,BO, 700, 5, 5,12-10-1994,N\r\nAL,ACE, 9000, 40, 0,12-08-1994,B",
+       }) {
+    PlayerFile file = ParsePlayerFile(bytes);
+    EXPECT_EQ(file.date, "12-01-1994");
+    ASSERT_EQ(file.table.Count(), 3);
+    EXPECT_EQ(file.table.Slot(1).SoundMode, "Y");
+    EXPECT_EQ(file.table.Slot(2).Name, "BO");
+    EXPECT_EQ(file.table.Slot(3).SoundMode, "B");
+    // Written back in the game's own form: CR LF line ends.
+    for (int i = 0; i < kPlayerSlots; ++i)
+      file.table.RankOrder[i] = static_cast<std::int16_t>(i + 1);
+    EXPECT_EQ(PlayerFileText(file.date, file.table), saved);
+  }
+}
+
+TEST(PlayerFile, DebtsAndCountersBelowZeroReadAsZero) {
+  // The game never stores less than 0; a hand-edited debt would lock the caller in the bank,
+  // and spins below 0 today would be extra spins.
+  struct {
+    const char* fields;  // money, spins in all, spins today
+    std::int32_t money;
+    float total, today;
+  } cases[] = {
+      {"-250, 10, -20", 0, 10, 0},
+      {" -1,-3, 4", 0, 0, 4},
+      {"-0.4, 5, 5", 0, 5, 5},
+      {" 12, 3, -1E9", 12, 3, 0},
+  };
+  for (const auto& c : cases) {
+    const PlayerFile file =
+        ParsePlayerFile(std::string("12-01-1994\r\nA,A,") + c.fields + ",12-10-1994,Y\r\n");
+    const PlayerRecord& record = file.table.Slot(1);
+    EXPECT_EQ(record.Money, c.money) << c.fields;
+    EXPECT_EQ(record.SpinsTotal, c.total) << c.fields;
+    EXPECT_EQ(record.SpinsToday, c.today) << c.fields;
+  }
+}
+
 TEST(PlayerFile, MoneyIsReadAsTheGameReadsNumbers) {
-  // Halves round to even; a number out of the range of 32 bits is held at its nearest end.
+  // Halves round to even; a number above the range of 32 bits is held at its largest amount.
   struct {
     const char* field;
     std::int32_t money;
   } cases[] = {
-      {" -250", -250},
+      {" 250", 250},
       {" 007", 7},
       {"+12", 12},
       {" 2.5", 2},
       {" 3.5", 4},
       {"1D3", 1000},
       {" 2147483648", 2147483647},
-      {" -99999999999", -2147483647 - 1},
+      {" 99999999999", 2147483647},
       {" 12345678901234567890", 2147483647},
   };
   for (const auto& c : cases) {
@@ -104,11 +151,16 @@ TEST(PlayerFile, MoneyIsReadAsTheGameReadsNumbers) {
   }
 }
 
-TEST(PlayerFile, BlankLineEndsTheList) {
+TEST(PlayerFile, BlankLinesArePassedOver) {
+  // Blank lines, with or without blanks on them, among the records and after the last.
   const PlayerFile file = ParsePlayerFile(
-      "12-01-1994\r\nA,A, 1, 1, 0,12-10-1994,Y\r\n\r\nB,B, 2, 1, 0,12-10-1994,Y\r\n");
-  EXPECT_EQ(file.table.Count(), 1);
+      "12-01-1994\r\nA,A, 1, 1, 0,12-10-1994,Y\r\n\r\n  \r\n\nB,B, 2, 1, 0,12-10-1994,Y\r\n"
+      "\t\r\nC,C, 3, 1, 0,12-10-1994,Y\r\n\r\n");
+  ASSERT_EQ(file.table.Count(), 3);
   EXPECT_EQ(file.table.Slot(1).Name, "A");
+  EXPECT_EQ(file.table.Slot(2).Name, "B");
+  EXPECT_EQ(file.table.Slot(3).Name, "C");
+  EXPECT_EQ(file.table.Slot(3).Money, 3);
 }
 
 TEST(PlayerFile, EmptyFileHasNoDateAndNoPlayers) {
@@ -302,6 +354,8 @@ TEST(PlayerFile, CopiedTextEndsEveryLineWithCrLf) {
       {"ONE\rTWO", "ONE\r\nTWO\r\n"},
       {"ONE\r\n\r\nTWO", "ONE\r\n\r\nTWO\r\n"},
       {"ONE\r\n\x1aJUNK", "ONE\r\n"},
+      {"ONE\nTWO\n", "ONE\r\nTWO\r\n"},
+      {"ONE\n\nTWO\r\n\n", "ONE\r\n\r\nTWO\r\n\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(CopiedText(c.in), c.out) << c.in;
 }

@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <random>
 #include <thread>
 
+#include "game/bank.h"
 #include "platform/failure.h"
 #include "platform/record_lock.h"
+#include "records/game_files.h"
 #include "records/player_file.h"
 #include "records_fixture.h"
 
@@ -194,6 +197,44 @@ TEST_F(RecordsTest, NewDayRaisesMoneyBelow1000AndClearsTodaysSpins) {
   }
 }
 
+TEST_F(RecordsTest, DebtDatedTodayLeavesTheCallerFreeToWithdrawNothing) {
+  // Hand-edited: money below 0 and spins below 0, both of today.
+  WritePlayers("12-01-1994\r\nJANE DOE,LUCKY JANE,-500, 212,-40,12-10-1994,Y\r\n");
+  LoadPlayers(door, players);
+  ApplyNewDay(door, players);
+  EXPECT_EQ(state.Cash, 0);
+  EXPECT_EQ(state.SpinsToday, 0);
+  std::int32_t amount = -1;
+  EXPECT_EQ(JudgeWithdrawal("0", state.Cash, amount), BankAnswer::kAccepted);
+  EXPECT_EQ(amount, 0);
+}
+
+TEST_F(RecordsTest, HandEditedFilesKeepEveryRecordThroughASave) {
+  // Saved by a Linux editor (LF line ends), or with blank lines among the records: every record
+  // is read, and the save writes them all back in the game's own form.
+  const char* files[] = {
+      "12-01-1994\nAL,ACE, 9000, 40, 0,12-08-1994,Y\nJANE DOE,LUCKY JANE, 300, 212, 15,"
+      "12-09-1994,B\nBO,BO, 700, 5, 5,12-10-1994,N\n",
+      "12-01-1994\r\nAL,ACE, 9000, 40, 0,12-08-1994,Y\r\n\r\nJANE DOE,LUCKY JANE, 300, 212, 15,"
+      "12-09-1994,B\r\n   \r\nBO,BO, 700, 5, 5,12-10-1994,N\r\n\r\n",
+  };
+  for (const char* file : files) {
+    WritePlayers(file);
+    state = SessionState{};
+    state.UserName = "JANE DOE";
+    LoadPlayers(door, players);
+    EXPECT_EQ(state.Cash, 300) << file;
+    state.Cash = 6400;
+    SavePlayers(door, players);
+    EXPECT_EQ(PlayersFile(),
+              "12-01-1994\r\n"
+              "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
+              "JANE DOE,LUCKY JANE, 6400, 212, 0,12-09-1994,B\r\n"
+              "BO,BO, 700, 5, 5,12-10-1994,N\r\n")
+        << file;
+  }
+}
+
 TEST_F(RecordsTest, SaveStoresTheVisitAndKeepsTheFileDate) {
   WritePlayers(kThreePlayers);
   LoadPlayers(door, players);
@@ -324,7 +365,7 @@ TEST_F(RecordsTest, LockHeldByAnotherNodeIsWaitedForUpToItsBound) {
   for (const auto& operation : operations) {
     const double start = machine.clock.Monotonic();
     EXPECT_EQ(FailureCodeOf(operation), code::kPermissionDenied);
-    EXPECT_DOUBLE_EQ(machine.clock.Monotonic() - start, 30.0);
+    EXPECT_NEAR(machine.clock.Monotonic() - start, 30.0, 1e-5);
     EXPECT_EQ(state.CurrentFile, "Player.$$$");
   }
   EXPECT_EQ(PlayersFile(), kThreePlayers);
@@ -332,9 +373,10 @@ TEST_F(RecordsTest, LockHeldByAnotherNodeIsWaitedForUpToItsBound) {
 }
 
 // Lets the other node go after a few seconds of waiting.
+template <typename Held>
 class ReleasingWaiter : public Waiter {
  public:
-  ReleasingWaiter(Clock& clock, std::optional<RecordLock>& held, int release_after)
+  ReleasingWaiter(Clock& clock, std::optional<Held>& held, int release_after)
       : clock_(clock), held_(held), release_after_(release_after) {}
   void WaitForInput(double deadline, Watch) override {
     if (++waits_ == release_after_) held_.reset();
@@ -343,12 +385,14 @@ class ReleasingWaiter : public Waiter {
 
  private:
   Clock& clock_;
-  std::optional<RecordLock>& held_;
+  std::optional<Held>& held_;
   int release_after_;
   int waits_ = 0;
 };
 
-TEST_F(RecordsTest, SaveGoesOnOnceTheOtherNodeLetsGo) {
+TEST_F(RecordsTest, SaveGoesOnSoonAfterTheOtherNodeLetsGo) {
+  // A waiting node tries again after a few milliseconds, not after whole seconds in which other
+  // nodes come and go before it.
   WritePlayers(kThreePlayers);
   std::optional<RecordLock> other_node = RecordLock::TryExclusive(dir / "Player.LCK", "lock");
   ReleasingWaiter waiter(machine.clock, other_node, 3);
@@ -360,8 +404,32 @@ TEST_F(RecordsTest, SaveGoesOnOnceTheOtherNodeLetsGo) {
   state.Cash = 777;
   const double start = machine.clock.Monotonic();
   SavePlayers(waiting_door, players);
-  EXPECT_DOUBLE_EQ(machine.clock.Monotonic() - start, 3.0);
+  const double waited = machine.clock.Monotonic() - start;
+  EXPECT_GE(waited, 3 * kLockRetryMin);
+  EXPECT_LE(waited, 3 * kLockRetryMax);
   EXPECT_NE(PlayersFile().find("JANE DOE,LUCKY JANE, 777,"), std::string::npos);
+}
+
+TEST_F(RecordsTest, ANodeComingToAFreeLockLetsTheWaitingNodesGoFirst) {
+  // A node that has just saved and saves again must not take the lock from under nodes that
+  // were already waiting for it: it waits a turn. Alone, it takes the free lock at once.
+  WritePlayers(kThreePlayers);
+  LoadPlayers(door, players);
+  double start = machine.clock.Monotonic();
+  SavePlayers(door, players);
+  EXPECT_EQ(machine.clock.Monotonic() - start, 0.0);
+
+  std::optional<WaitingMark> other_node = WaitingMark::Take(dir / "Player.LCK", "lock");
+  ReleasingWaiter waiter(machine.clock, other_node, 1);  // its turn comes, and it is gone
+  Door polite_door(
+      state,
+      Platform{machine.clock, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
+      dir);
+  start = machine.clock.Monotonic();
+  SavePlayers(polite_door, players);
+  const double waited = machine.clock.Monotonic() - start;
+  EXPECT_GE(waited, kLockRetryMin);
+  EXPECT_LE(waited, kLockRetryMax);
 }
 
 // Runs `child` in a forked process and returns its process id; its result is the exit status.
@@ -412,6 +480,26 @@ TEST_F(RecordsTest, FullDiskLeavesTheOldFileWhole) {
   EXPECT_TRUE(HiddenFiles(dir).empty());
 }
 
+TEST_F(RecordsTest, TemporariesOfKilledWritersAreSweptUnderTheLock) {
+  WritePlayers(kThreePlayers);
+  const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  // Left by saves, a backup and a roll-over killed before their renames (any letter case), and
+  // by a scoreboard killed an hour ago: all swept.
+  const char* leftovers[] = {".Player.$$$.a1B2c3", ".player.$$$.ZZZZZZ", ".Player.$BU.q1w2e3",
+                             ".player.LMO.000000", ".BLTG.LMO.abcdef",   ".BLT..x9x9x9"};
+  // Someone else's, or a scoreboard being written by a node right now: kept.
+  const char* others[] = {".Player.$$$.mine", ".profile", ".BLTG..fresh1", "Player.$$$.a1B2c3"};
+  for (const char* name : leftovers) WriteFile(dir / name, "PART");
+  for (const char* name : others) WriteFile(dir / name, "KEEP");
+  std::filesystem::last_write_time(dir / ".BLT..x9x9x9", an_hour_ago);
+  LoadPlayers(door, players);
+  SavePlayers(door, players);
+  std::vector<std::string> kept = HiddenFiles(dir);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{".BLTG..fresh1", ".Player.$$$.mine", ".profile"}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Player.$$$.a1B2c3"));
+}
+
 TEST_F(RecordsTest, KillDuringSavesLeavesAWholeFile) {
   std::string sixty = "12-01-1994\r\n";
   for (int i = 1; i <= 60; ++i) sixty += "P" + std::to_string(i) + ",A, 50, 1, 0,12-09-1994,Y\r\n";
@@ -446,6 +534,12 @@ TEST_F(RecordsTest, KillDuringSavesLeavesAWholeFile) {
   const PlayerRecord& doomed = file.table.Slot(file.table.Find("JANE DOE"));
   EXPECT_GE(doomed.SpinsTotal, 5);
   EXPECT_EQ(doomed.Money, 1000 + doomed.SpinsTotal);  // both from one and the same save
+
+  // Whatever the killed save left beside the file is gone once the next node has saved.
+  Node next(dir, "NEXT CALLER");
+  LoadPlayers(next.door, next.players);
+  SavePlayers(next.door, next.players);
+  EXPECT_TRUE(HiddenFiles(dir).empty());
 }
 
 // Real time, ten times faster: a one-second wait for the lock takes a tenth of a second.

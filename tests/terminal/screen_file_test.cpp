@@ -17,6 +17,14 @@ TEST_F(DoorTest, ScreenFileLinesReachTheCallerAsLineLfCrCr) {
   EXPECT_EQ(Console(), "\x1b[1;37;44mONE\r\nTWO\r\n");
 }
 
+TEST_F(DoorTest, ScreenFileWithLfLineEndsDrawsLineUnderLine) {
+  // Saved by a Linux editor: LF alone ends each line, as CR LF does; a blank line stays one.
+  WriteFile(dir / "NEWS.IMG", "\x1b[1;1HONE\n\nTWO\r\nTHREE\n");
+  ShowScreenFile(door, "NEWS.IMG", "N");
+  EXPECT_EQ(Caller(), "\x1b[1;37;44m\x1b[1;1HONE\n\r\r\n\r\rTWO\n\r\rTHREE\n\r\r");
+  EXPECT_EQ(Console(), "\x1b[1;37;44m\x1b[1;1HONE\r\n\r\nTWO\r\nTHREE\r\n");
+}
+
 TEST_F(DoorTest, ClearingScreenFileClearsBothScreensFirst) {
   WriteFile(dir / "EMPTY.IMG", "");
   ShowScreenFile(door, "EMPTY.IMG", "Y");

@@ -52,6 +52,9 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) reached by a write: the write fails with EFBIG instead, which
+  // is the disk-full failure, reported with the terminal given back and nothing half-written.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) {
     std::signal(number, DieRestored);
   }

@@ -1,0 +1,38 @@
+// The sysop's configuration file as the door reads it at start-up, then checks it; and its
+// values as --check reads them, without the door.
+#include <cmath>
+
+#include "fuzz_door.h"
+#include "platform/failure.h"
+#include "terminal/config.h"
+#include "terminal/text.h"
+
+using namespace corvreel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = fuzz::Bytes(data, size);
+  fuzz::PutFile("CORVREEL.CFG", bytes);
+  fuzz::FuzzDoor visit;
+  visit.state.ConfigFile = "CORVREEL.CFG";
+  try {
+    ReadConfig(visit.door);
+    CheckConfig(visit.door);
+    // What passes the check is a usable configuration.
+    fuzz::Require(!visit.state.DropFile.empty() && visit.state.TurnsPerDay != 0 &&
+                  visit.state.MinutesAllowed != 0 && visit.state.ConfigValue4 != 0);
+  } catch (const ProgramEnd&) {
+  } catch (const Failure& failure) {
+    fuzz::Require(failure.code == code::kInputPastEnd);
+  }
+
+  // Every number is finite (a value too large to hold reads as 0), the port address is upper
+  // case, and the count of lines is the text's.
+  const ConfigValues values = ParseConfig(bytes);
+  for (float number : {values.MinutesAllowed, values.TurnsPerDay, values.ConfigValue4}) {
+    fuzz::Require(std::isfinite(number));
+  }
+  fuzz::Require(values.PortAddress == Upper(values.PortAddress));
+  fuzz::Require(values.lines == TextFileLines(bytes).size());
+  (void)IrqOutOfRange(values.IrqSpec);
+  return 0;
+}

@@ -1,0 +1,20 @@
+// DOOR.SYS as the BBS leaves it, then the speed factor that follows from it.
+#include "fuzz_door.h"
+#include "platform/failure.h"
+#include "terminal/drop_file.h"
+
+using namespace corvreel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::PutFile("DOOR.SYS", fuzz::Bytes(data, size));
+  fuzz::FuzzDoor visit;
+  visit.state.DropFile = "DOOR.SYS";
+  try {
+    IdentifyCaller(visit.door, "");
+    ComputeSpeedFactor(visit.state);
+    fuzz::Require(!(visit.state.MinutesAllowed > 60));
+  } catch (const Failure& failure) {
+    fuzz::Require(failure.code == code::kInputPastEnd);
+  }
+  return 0;
+}

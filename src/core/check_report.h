@@ -1,0 +1,52 @@
+// The pieces of the game directory check (core/game_dir_check.h): the report that each check
+// writes its line to, and the checks of the caller's side, which need the configuration.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/system_probe.h"
+#include "terminal/command_line.h"
+#include "terminal/config.h"
+
+namespace corvreel::check {
+
+enum class Verdict { kOk, kNote, kWarning, kFailed };
+
+// The check's output: one line per check, its verdict first.
+class Report {
+ public:
+  explicit Report(std::ostream& out) : out_(out) {}
+  void Line(Verdict verdict, std::string_view text);
+  void Ok(std::string_view text) { Line(Verdict::kOk, text); }
+  void Note(std::string_view text) { Line(Verdict::kNote, text); }
+  void Warn(std::string_view text) { Line(Verdict::kWarning, text); }
+  void Fail(std::string_view text) { Line(Verdict::kFailed, text); }
+  int failures() const { return failures_; }
+  int warnings() const { return warnings_; }
+
+ private:
+  std::ostream& out_;
+  int failures_ = 0;
+  int warnings_ = 0;
+};
+
+// A number as the sysop wrote it: 60, 30.5.
+std::string Number(double value);
+
+// A text in double quotes, as the check quotes what it found.
+std::string Quoted(std::string_view text);
+
+// What the system said when it refused, in words ("Permission denied").
+std::string Reason(int error_number);
+
+// The drop file and the caller's line. `config` is the configuration as read, when it could
+// be; `drop_file` the drop file a visit would read (--dropfile or the configuration's line 1).
+void CheckCaller(Report& report, const std::filesystem::path& dir, const CommandLine& command,
+                 const std::optional<ConfigValues>& config, const std::string& drop_file,
+                 SystemProbe& system);
+
+}  // namespace corvreel::check

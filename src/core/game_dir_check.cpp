@@ -1,0 +1,294 @@
+#include "core/game_dir_check.h"
+
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "core/check_report.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/record_lock.h"
+#include "records/game_files.h"
+#include "records/player_file.h"
+
+namespace corvreel {
+namespace check {
+
+void Report::Line(Verdict verdict, std::string_view text) {
+  static constexpr std::string_view kWords[] = {"ok      ", "note    ", "warning ", "FAILED  "};
+  out_ << kWords[static_cast<int>(verdict)] << text << '\n';
+  if (verdict == Verdict::kFailed) ++failures_;
+  if (verdict == Verdict::kWarning) ++warnings_;
+}
+
+std::string Number(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string Reason(int error_number) {
+  return std::strerror(error_number);
+}
+
+}  // namespace check
+
+namespace {
+
+namespace fs = std::filesystem;
+using check::Quoted;
+using check::Reason;
+using check::Report;
+
+constexpr std::string_view kLayOut = "corvreel-setup DIR lays out a ready directory";
+
+// The name a file has in the directory, when its letter case differs from the game's own.
+std::string AsFound(std::string_view name, const fs::path& found) {
+  const std::string real = found.filename().string();
+  return real == name ? std::string(name) : std::string(name) + " (as " + real + ")";
+}
+
+// The directory itself; false when there is no directory to check further.
+bool CheckDirectory(Report& report, const fs::path& dir) {
+  std::error_code error;
+  const fs::file_status status = fs::status(dir, error);
+  const std::string name = "game directory";
+  if (!fs::exists(status)) {
+    report.Fail(name + ": not there. Make it (" + std::string(kLayOut) + ").");
+    return false;
+  }
+  if (!fs::is_directory(status)) {
+    report.Fail(name + ": not a directory. Start the door in its game directory.");
+    return false;
+  }
+  if (const int refused = AccessError(dir, Access::kReadWrite)) {
+    report.Fail(name + ": this user may not read and write in it (" + Reason(refused) +
+                "). Give the BBS's user read, write and search permission (chown or chmod).");
+    return true;
+  }
+  report.Ok(name + ": readable and writable");
+  return true;
+}
+
+std::string ShareName(const FileSystemInfo& info) {
+  std::string name = info.kind == FileSystemKind::kNfs ? "an NFS share" : "a CIFS/SMB share";
+  if (info.mount) name += " (" + info.mount->source + " on " + info.mount->mount_point + ")";
+  return name;
+}
+
+// Nodes on several machines share the directory safely only when their locks reach each other.
+void CheckFileSystem(Report& report, const fs::path& dir, SystemProbe& system) {
+  const FileSystemInfo info = system.FileSystemOf(dir);
+  if (info.error != 0) {
+    report.Warn("file system: not known (" + Reason(info.error) + ").");
+    return;
+  }
+  if (info.kind == FileSystemKind::kLocal) {
+    report.Ok("file system: not a network share; record locks work");
+    return;
+  }
+  const std::string share = "file system: " + ShareName(info);
+  if (!info.mount) {
+    report.Warn(share +
+                ", its mount options not found. Make sure it is not mounted with nolock, "
+                "nobrl or a local_lock other than none, or nodes on other machines "
+                "overwrite each other's records.");
+    return;
+  }
+  const std::vector<std::string> local = LocalOnlyLockOptions(*info.mount);
+  if (!local.empty()) {
+    std::string options;
+    for (const std::string& option : local) options += (options.empty() ? "" : ", ") + option;
+    report.Warn(share + " mounted with " + options +
+                ": record locks stay on this machine, so nodes on other machines overwrite each "
+                "other's records without a sign. Keep every node on this machine, or mount it "
+                "without that (NFS: lock and local_lock=none, with the lock service running).");
+    return;
+  }
+  if (info.kind == FileSystemKind::kNfs) {
+    report.Ok(share +
+              ": record locks go to the server's lock service (NFSv4, or v3 with "
+              "lockd and statd), so nodes on other machines may share it");
+  } else {
+    report.Note(share +
+                ": nodes on other machines share its locks only where the server "
+                "honours byte-range locks; keep the nodes on one machine if unsure");
+  }
+}
+
+// The configuration a visit reads; nothing when it cannot be read.
+std::optional<ConfigValues> CheckConfiguration(Report& report, const fs::path& dir,
+                                               const CommandLine& command) {
+  const std::string name = ChooseConfigFile(command.tail);
+  const std::string what = "configuration " + name;
+  const auto path = FindFile(dir, name);
+  if (!path) {
+    report.Fail(what + ": not found in the game directory. Copy the sample (" +
+                std::string(kLayOut) + ") or name your file on the command line.");
+    return std::nullopt;
+  }
+  ConfigValues values;
+  try {
+    values = ParseConfig(ReadWholeFile(*path, name));
+  } catch (const Failure& failure) {
+    report.Fail(what + ": cannot be read (" + failure.what() + ").");
+    return std::nullopt;
+  }
+  std::vector<std::string> wrong;
+  if (values.lines < kConfigLines) {
+    wrong.push_back("it has " + std::to_string(values.lines) +
+                    " lines and needs six, one value a line (an empty line for an empty value)");
+  }
+  if (IrqOutOfRange(values.IrqSpec)) {
+    wrong.push_back("line 5, the IRQ, is " + Quoted(values.IrqSpec) +
+                    ": give 2 to 15, or leave the line empty");
+  }
+  const std::string drop = command.drop_file.empty() ? values.DropFile : command.drop_file;
+  if (drop.empty()) wrong.push_back("line 1 names no drop file (nor does --dropfile)");
+  if (values.MinutesAllowed == 0) wrong.push_back("line 2, the minutes, is 0 or not a number");
+  if (values.TurnsPerDay == 0) wrong.push_back("line 3, the spins a day, is 0 or not a number");
+  if (values.ConfigValue4 == 0) wrong.push_back("line 4 is 0 or not a number; it must not be 0");
+  if (!wrong.empty()) {
+    std::string text;
+    for (const std::string& part : wrong) text += (text.empty() ? "" : "; ") + part;
+    report.Fail(what + ": " + text + ".");
+    return values;
+  }
+  std::string text = what + ": " + check::Number(values.MinutesAllowed) + " minutes, " +
+                     check::Number(values.TurnsPerDay) + " spins a day, drop file " + drop;
+  if (!command.drop_file.empty()) text += " (from --dropfile)";
+  report.Ok(text);
+  return values;
+}
+
+void CheckScreenFiles(Report& report, const fs::path& dir) {
+  struct Screen {
+    std::string_view name;
+    std::string_view without;  // what a missing file means; empty for an optional file
+  };
+  constexpr Screen kScreens[] = {
+      {"FIRST.IMG", "the door stops at once (\"No FIRST.IMG File in this directory\")"},
+      {"NEWS.IMG", ""},
+      {"CORVREEL.IMG", "callers would see no machine"},
+      {"CORVREEL.INS", "callers asking for the instructions would see none"},
+  };
+  for (const Screen& screen : kScreens) {
+    const std::string what = "screen file " + std::string(screen.name);
+    const auto path = FindFile(dir, screen.name);
+    if (!path && screen.without.empty()) {
+      report.Note(what + ": none; the news screen is skipped (it is optional)");
+    } else if (!path) {
+      report.Fail(what + ": missing, so " + std::string(screen.without) +
+                  ". Copy it from the installed files (" + std::string(kLayOut) + ").");
+    } else if (const int refused = AccessError(*path, Access::kRead)) {
+      report.Fail(what + ": this user may not read it (" + Reason(refused) +
+                  "). Give the BBS's user read permission.");
+    } else {
+      report.Ok("screen file " + AsFound(screen.name, *path));
+    }
+  }
+}
+
+// The files that are written in place: the player file (read, then replaced), the error log
+// (appended to). The rest are replaced whole and need only the directory.
+void CheckRecordFiles(Report& report, const fs::path& dir) {
+  const std::string players(files::kPlayers);
+  const auto path = FindFile(dir, players);
+  if (!path) {
+    report.Ok("player file " + players + ": none yet; the first visit makes it");
+  } else if (const int refused = AccessError(*path, Access::kReadWrite)) {
+    report.Fail("player file " + AsFound(players, *path) +
+                ": this user may not read and write "
+                "it (" +
+                Reason(refused) + "). Give the BBS's user read and write permission.");
+  } else {
+    try {
+      const PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, players));
+      report.Ok("player file " + AsFound(players, *path) + ": " +
+                std::to_string(file.table.Count()) + " players" +
+                (file.has_date ? ", month started " + file.date : std::string()));
+    } catch (const Failure& failure) {
+      report.Fail("player file " + AsFound(players, *path) + ": " + failure.what() +
+                  "; every visit would end with a report in Dorerror.dat. Mend or move it.");
+    }
+  }
+  const auto log = FindFile(dir, "Dorerror.dat");
+  if (log) {
+    if (const int refused = AccessError(*log, Access::kReadWrite)) {
+      report.Fail("error log " + AsFound("Dorerror.dat", *log) + ": this user may not write it (" +
+                  Reason(refused) +
+                  "), so failures would go unrecorded. Give the BBS's user "
+                  "write permission.");
+    }
+  }
+}
+
+void CheckLock(Report& report, const fs::path& dir) {
+  const std::string name(files::kLock);
+  const auto found = FindFile(dir, name);
+  if (!found) {
+    report.Ok("lock " + name + ": none yet; the first visit makes it");
+    return;
+  }
+  const std::string what = "lock " + AsFound(name, *found);
+  if (const int refused = AccessError(*found, Access::kReadWrite)) {
+    report.Fail(what + ": this user may not read and write it (" + Reason(refused) +
+                "), so every visit would end with error 70. Give the BBS's user write permission.");
+    return;
+  }
+  try {
+    if (RecordLock::HeldElsewhere(*found, name).value_or(false)) {
+      report.Fail(what +
+                  ": held by another program right now. A node holds it only for the "
+                  "milliseconds of a save: if it stays held, a node has hung (lslocks "
+                  "shows which); end that program.");
+    } else {
+      report.Ok(what + ": free");
+    }
+  } catch (const Failure& failure) {
+    report.Fail(what + ": cannot be tested (" + failure.what() + ").");
+  }
+}
+
+}  // namespace
+
+int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, SystemProbe& system,
+                 std::ostream& out) {
+  Report report(out);
+  std::error_code error;
+  const fs::path shown = fs::weakly_canonical(fs::absolute(dir, error), error);
+  out << "Corvanta Reels " << kProgramVersion << ": checking the game directory "
+      << (error ? dir : shown).string() << '\n';
+  if (system.Superuser()) {
+    report.Note(
+        "running as root, who may read and write every file: run the check as the "
+        "BBS's user (sudo -u USER corvreel --check) to test that user's access");
+  }
+  if (CheckDirectory(report, dir)) {
+    CheckFileSystem(report, dir, system);
+    const std::optional<ConfigValues> config = CheckConfiguration(report, dir, command);
+    std::string drop_file = command.drop_file;
+    if (drop_file.empty() && config) drop_file = config->DropFile;
+    check::CheckCaller(report, dir, command, config, drop_file, system);
+    CheckScreenFiles(report, dir);
+    CheckRecordFiles(report, dir);
+    CheckLock(report, dir);
+  }
+  if (report.failures() > 0) {
+    out << "not ready: " << report.failures()
+        << (report.failures() == 1 ? " check failed" : " checks failed") << '\n';
+    return kDirectoryNotReady;
+  }
+  out << "ready";
+  if (report.warnings() > 0) {
+    out << ", with " << report.warnings() << (report.warnings() == 1 ? " warning" : " warnings");
+  }
+  out << '\n';
+  return kDirectoryReady;
+}
+
+}  // namespace corvreel
