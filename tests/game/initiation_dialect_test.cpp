@@ -72,7 +72,9 @@ TEST(InitiationInEveryDialect, AsksTheSameQuestionsAndTakesTheSameAnswers) {
       const Initiation run = Initiate(dialect, keys);
       EXPECT_EQ(run.caller, classic.caller) << static_cast<int>(dialect.dialect);
       EXPECT_EQ(run.sound_mode, classic.sound_mode) << static_cast<int>(dialect.dialect);
-      if (dialect.dialect != MusicDialect::kOff) EXPECT_EQ(run.tunes, keys == "YXY\r" ? 2 : 1);
+      if (dialect.dialect != MusicDialect::kOff) {
+        EXPECT_EQ(run.tunes, keys == "YXY\r" ? 2 : 1);
+      }
     }
   }
 }
