@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
 
   SessionState state;
   Door door(state, Platform{clock, waiter, keyboard, console, speaker, nullptr});
+  door.caller_settings =
+      ReadCallerSettings(std::getenv("CORVREEL_CALLER_CHARSET"), std::getenv("CORVREEL_MUSIC"));
   const int status = RunDoor(door, links, command);  // leaves nothing unsent
   console.Write("\x1b[0m\x1b[?25h\r\n");
   return status;

@@ -101,6 +101,8 @@ void OpeningScreens(Door& door) {
   s.CSI = "\x1b[";
   s.LfCr = "\n\r";
   RequireAnsi(door);
+  // The terminal is asked before the first screen, where the sysop left it to the door.
+  door.SetUpCallerTerminal();
   ComputeSpeedFactor(s);
 
   door.StartVisitClock();

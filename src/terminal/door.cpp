@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "terminal/music.h"
 #include "terminal/text.h"
@@ -10,7 +11,6 @@ namespace corvreel {
 namespace {
 
 constexpr char kBell = '\x07';
-constexpr char kMusicEnd = '\x0e';
 constexpr char kBackspace = '\x08';
 constexpr char kEnter = '\r';
 
@@ -33,6 +33,50 @@ Door::Door(SessionState& state, Platform platform, std::filesystem::path game_di
 void Door::AttachLink(Link* link) {
   io.link = link;
   if (link != nullptr) caller_.Start(link->SpeaksTelnet());
+  // A character set the sysop chose holds from the line's first byte; `auto` starts as code
+  // page 437 until the terminal has been asked.
+  UseCallerCharset(caller_settings.charset);
+}
+
+void Door::UseCallerCharset(CharsetChoice charset) {
+  caller_utf8_ = charset == CharsetChoice::kUtf8;
+  caller_.SetCharset(caller_utf8_ ? CallerCharset::kUtf8 : CallerCharset::kCp437);
+}
+
+void Door::SetUpCallerTerminal() {
+  if (!Remote()) return;
+  TerminalFacts facts;
+  if (caller_settings.charset == CharsetChoice::kAuto ||
+      caller_settings.music == MusicDialect::kAuto) {
+    facts = AskCallerTerminal();
+  }
+  caller_settings = DecideSettings(caller_settings, facts);
+  UseCallerCharset(caller_settings.charset);
+}
+
+TerminalFacts Door::AskCallerTerminal() {
+  // An answer to someone else's question (the BBS's, say) is no answer to this one.
+  ReceiveFromCaller();
+  caller_.TakeAnswers();
+  // The question goes out as it is, never through the UTF-8 text: its no-break space is UTF-8.
+  FlushOutput();
+  const bool utf8 = std::exchange(caller_utf8_, false);
+  ToCaller(TerminalProbe::Request());
+  FlushOutput();
+  caller_utf8_ = utf8;
+
+  // The answers come in among whatever the caller types; they are taken out of the keys as
+  // they come, and one that comes after the deadline is dropped the same way, never a key.
+  TerminalProbe probe;
+  const double deadline = io.clock.Monotonic() + TerminalProbe::kWaitSeconds;
+  for (;;) {
+    ReceiveFromCaller();
+    for (const std::string& answer : caller_.TakeAnswers()) probe.Take(answer);
+    if (probe.Complete() || io.clock.Monotonic() >= deadline) break;
+    Flush();  // the sysop's hot keys stay live
+    io.waiter.WaitForInput(deadline, Watch::kKeyboardAndLink);
+  }
+  return probe.Facts();
 }
 
 // ---------------------------------------------------------------------------------- output
@@ -95,7 +139,9 @@ void Door::PlaySound(std::string_view mode, std::string_view tune) {
     return;
   }
   if (Remote()) {
-    ToCaller(s.CSI + "24;1H" + s.CSI + std::string(tune) + kMusicEnd + "\r");
+    // The tune in the caller's dialect from row 24. With music off no tune goes out, but the
+    // cursor moves as for one, so that every dialect leaves the caller the same screen.
+    ToCaller(s.CSI + "24;1H" + MusicSequence(caller_settings.music, tune) + "\r");
     return;
   }
   const Tune parsed = ParseTune(tune);
@@ -123,7 +169,14 @@ void Door::FlushOutput() {
   if (!to_caller_.empty() || caller_.HasReplies()) {
     // The gathered bytes move aside first: a retried write must not see new output.
     sending_.clear();
-    caller_.Encode(to_caller_, sending_);
+    if (caller_utf8_) {
+      // The characters in UTF-8 first, then the line's own encoding (telnet).
+      translated_.clear();
+      utf8_text_.Encode(to_caller_, translated_);
+      caller_.Encode(translated_, sending_);
+    } else {
+      caller_.Encode(to_caller_, sending_);
+    }
     to_caller_.clear();
     if (io.link != nullptr) WriteLink(sending_);
     sending_.clear();

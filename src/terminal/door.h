@@ -13,9 +13,12 @@
 
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "terminal/caller_charset.h"
 #include "terminal/caller_input.h"
+#include "terminal/caller_settings.h"
 #include "terminal/game_state.h"
 #include "terminal/keys.h"
+#include "terminal/terminal_probe.h"
 
 namespace corvreel {
 
@@ -47,6 +50,9 @@ class Door {
   std::function<void()> end_of_visit;
   // Decides what happens to a failure of the caller's line: true to write again.
   std::function<bool(const Failure&)> retry_link;
+  // The caller's character set and music dialect: as the sysop set them (main), then with
+  // `auto` decided by SetUpCallerTerminal.
+  CallerSettings caller_settings;
 
   // Output.
   void SendText(std::string_view text);  // to the caller (unless local) and the console
@@ -62,6 +68,10 @@ class Door {
   bool Remote() const { return io.link != nullptr && s.CommPort != "LOCAL"; }
   // The caller's line from now on (none in a local visit).
   void AttachLink(Link* link);
+  // Before the first screen: asks the caller's terminal what it is where a setting is `auto`
+  // (waiting for its answers at most TerminalProbe::kWaitSeconds), then shows the caller's
+  // screens and reads the caller's keys in the character set decided.
+  void SetUpCallerTerminal();
 
   // Time.
   void Pause(double seconds, bool local_key_ends = false);     // in whole clock ticks
@@ -89,10 +99,15 @@ class Door {
   void WaitForKey(std::string_view echo, bool drop_type_ahead);
   void ReceiveFromCaller();
   void WriteLink(std::string_view bytes);
+  TerminalFacts AskCallerTerminal();
+  void UseCallerCharset(CharsetChoice charset);
   void SleepUntil(double deadline, bool local_key_ends);
 
   LocalKeys keys_;
   CallerInput caller_;
+  bool caller_utf8_ = false;     // the caller's screen takes UTF-8
+  CallerTextEncoder utf8_text_;  // and this makes it
+  std::string translated_;       // the caller's bytes in UTF-8; kept for its capacity
   std::string to_caller_;
   std::string sending_;  // the caller's bytes while they are written; kept for its capacity
   std::string to_console_;

@@ -1,0 +1,36 @@
+// The caller's screen in UTF-8. The game draws in code page 437; a caller on a UTF-8 terminal
+// gets every character shown as UTF-8 through the same table as the sysop's console, the glyphs
+// of bytes below 32 included (hearts, notes), while what the terminal acts on passes unchanged:
+// escape and control sequences, the bell, CR, LF, backspace, and ANSI music up to its closing
+// byte 14.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvreel {
+
+// Code page 437 bytes in, UTF-8 out, a piece at a time. It remembers where it stands between
+// pieces, so a sequence or a tune that one piece cuts in two still passes unchanged.
+//
+// A sequence is ESC followed by its bytes as terminals read them: ESC "[" parameters and a final
+// byte, or ESC, intermediates and a final byte. ESC "[" followed at once by "M", "N" or "|"
+// opens ANSI music, which runs over printable ASCII to byte 14. A byte that cannot stand where
+// it comes (a glyph inside a sequence, anything but printable ASCII or byte 14 inside a tune)
+// ends the sequence or tune and is taken as text.
+class CallerTextEncoder {
+ public:
+  // Appends the UTF-8 form of `cp437` to `out`.
+  void Encode(std::string_view cp437, std::string& out);
+  std::string Encode(std::string_view cp437);
+
+ private:
+  enum class State : std::uint8_t { kText, kEscape, kEscapeIntermediate, kCsi, kMusic };
+  void Take(unsigned char byte, std::string& out);
+
+  State state_ = State::kText;
+  bool csi_has_bytes_ = false;  // a parameter or intermediate since ESC "["
+};
+
+}  // namespace corvreel

@@ -1,0 +1,172 @@
+// Asking the caller's terminal: real terminal emulators (libvterm reading UTF-8, and reading
+// single bytes as a code page 437 terminal does) answer the door's question, and the door decides
+// from what comes back; a CTerm answer, odd answers and no answer at all.
+#include "terminal/terminal_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vterm_screen.h"
+
+namespace corvreel {
+namespace {
+
+using testing::VtermScreen;
+
+// A terminal's reply cut into its sequences, as the caller's input hands them over.
+std::vector<std::string> Sequences(const std::string& reply) {
+  std::vector<std::string> answers;
+  std::size_t at = 0;
+  while ((at = reply.find('\x1b', at)) != std::string::npos) {
+    std::size_t end = at + 2;
+    while (end < reply.size() && (reply[end] < 0x40 || reply[end] > 0x7E)) ++end;
+    answers.push_back(reply.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  return answers;
+}
+
+TerminalFacts Ask(const std::vector<std::string>& answers, bool* complete = nullptr) {
+  TerminalProbe probe;
+  for (const std::string& answer : answers) probe.Take(answer);
+  if (complete != nullptr) *complete = probe.Complete();
+  return probe.Facts();
+}
+
+TEST(TerminalProbe, QuestionAsBytes) {
+  EXPECT_EQ(TerminalProbe::Request(), "\r\x1b[0c\x1b[6n\xef\xbb\xbf\x1b[6n\r\x1b[K");
+}
+
+TEST(TerminalProbe, Utf8TerminalStaysPut) {
+  VtermScreen terminal(/*utf8=*/true);
+  terminal.Feed("\x1b[5;10HBBS menu text");  // wherever the BBS left the cursor
+  terminal.Feed(TerminalProbe::Request());
+  const std::string reply = terminal.TakeAnswers();
+  ASSERT_EQ(Sequences(reply).size(), 3u) << reply;
+  bool complete = false;
+  const TerminalFacts facts = Ask(Sequences(reply), &complete);
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(facts.answered);
+  EXPECT_TRUE(facts.utf8);
+  EXPECT_FALSE(facts.cterm);
+  // The question leaves nothing on the row.
+  EXPECT_EQ(terminal.Row(5), std::u32string(80, U' '));
+}
+
+TEST(TerminalProbe, SingleByteTerminalMovesThreeColumns) {
+  VtermScreen terminal(/*utf8=*/false);
+  terminal.Feed("\x1b[5;10HBBS menu text");
+  terminal.Feed(TerminalProbe::Request());
+  const std::string reply = terminal.TakeAnswers();
+  EXPECT_EQ(Sequences(reply)[1], "\x1b[5;1R");
+  EXPECT_EQ(Sequences(reply)[2], "\x1b[5;4R");
+  bool complete = false;
+  const TerminalFacts facts = Ask(Sequences(reply), &complete);
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(facts.answered);
+  EXPECT_FALSE(facts.utf8);
+  EXPECT_FALSE(facts.cterm);
+  EXPECT_EQ(terminal.Row(5), std::u32string(80, U' '));
+}
+
+struct AnswerCase {
+  const char* what;
+  std::vector<std::string> answers;
+  bool complete, answered, utf8, cterm;
+};
+
+TEST(TerminalProbe, DecidesFromTheAnswers) {
+  const AnswerCase cases[] = {
+      {"SyncTERM",
+       {"\x1b[=67;84;101;114;109;1;316c", "\x1b[3;1R", "\x1b[3;4R"},
+       true,
+       true,
+       false,
+       true},
+      {"CTerm without a version",
+       {"\x1b[=67;84;101;114;109c", "\x1b[3;1R", "\x1b[3;4R"},
+       true,
+       true,
+       false,
+       true},
+      {"nothing", {}, false, false, false, false},
+      {"attributes only", {"\x1b[?1;2c"}, false, true, false, false},
+      {"one position only", {"\x1b[?1;2c", "\x1b[3;1R"}, false, true, false, false},
+      {"one cell for the three bytes", {"\x1b[3;1R", "\x1b[3;2R"}, true, true, true, false},
+      {"two cells", {"\x1b[3;1R", "\x1b[3;3R"}, true, true, false, false},
+      {"another row", {"\x1b[3;1R", "\x1b[4;1R"}, true, true, false, false},
+      {"a third report changes nothing",
+       {"\x1b[3;1R", "\x1b[3;4R", "\x1b[3;4R"},
+       true,
+       true,
+       false,
+       false},
+      {"not CTerm: a longer first number",
+       {"\x1b[=67;84;101;114;1090c"},
+       false,
+       true,
+       false,
+       false},
+      {"not CTerm: VT attributes", {"\x1b[?67;84;101;114;109c"}, false, true, false, false},
+      {"not answers",
+       {"\x1b[6n", "\x1b[c", "\x1b[0c", "x", "", "\x1b", "\x1b[", "\x1b[R"},
+       false,
+       false,
+       false,
+       false},
+      {"broken positions",
+       {"\x1b[3R", "\x1b[;4R", "\x1b[3;R", "\x1b[3;4;5R", "\x1b[1234567;1R", "\x1b[-3;1R",
+        "\x1b[3;1x"},
+       false,
+       false,
+       false,
+       false},
+  };
+  for (const AnswerCase& c : cases) {
+    bool complete = false;
+    const TerminalFacts facts = Ask(c.answers, &complete);
+    EXPECT_EQ(complete, c.complete) << c.what;
+    EXPECT_EQ(facts.answered, c.answered) << c.what;
+    EXPECT_EQ(facts.utf8, c.utf8) << c.what;
+    EXPECT_EQ(facts.cterm, c.cterm) << c.what;
+  }
+}
+
+struct DecideCase {
+  CharsetChoice charset;
+  MusicDialect music;
+  TerminalFacts facts;
+  CharsetChoice want_charset;
+  MusicDialect want_music;
+};
+
+TEST(TerminalProbe, AutoSettingsDecided) {
+  const TerminalFacts utf8{true, true, false}, cp437{true, false, false}, cterm{true, false, true},
+      silent{false, false, false};
+  using C = CharsetChoice;
+  using M = MusicDialect;
+  const DecideCase cases[] = {
+      {C::kAuto, M::kAuto, utf8, C::kUtf8, M::kOff},
+      {C::kAuto, M::kAuto, cp437, C::kCp437, M::kClassic},
+      {C::kAuto, M::kAuto, cterm, C::kCp437, M::kCterm},
+      {C::kAuto, M::kAuto, silent, C::kCp437, M::kClassic},
+      // What the sysop set stays set.
+      {C::kCp437, M::kBansi, utf8, C::kCp437, M::kBansi},
+      {C::kUtf8, M::kClassic, cterm, C::kUtf8, M::kClassic},
+      {C::kAuto, M::kOff, cterm, C::kCp437, M::kOff},
+      // Music left to the terminal: a caller set to UTF-8, or on a UTF-8 terminal, hears none.
+      {C::kUtf8, M::kAuto, silent, C::kUtf8, M::kOff},
+      {C::kCp437, M::kAuto, utf8, C::kCp437, M::kOff},
+      {C::kUtf8, M::kAuto, cterm, C::kUtf8, M::kCterm},
+  };
+  for (const DecideCase& c : cases) {
+    const CallerSettings decided = DecideSettings({c.charset, c.music}, c.facts);
+    EXPECT_EQ(decided.charset, c.want_charset) << &c - cases;
+    EXPECT_EQ(decided.music, c.want_music) << &c - cases;
+  }
+}
+
+}  // namespace
+}  // namespace corvreel
