@@ -49,11 +49,35 @@ std::string PortVariable(std::string_view port) {
   return "CORVREEL_" + std::string(port.substr(0, port.find(':')));
 }
 
-void CheckTelnetSetting(Report& report, SystemProbe& system) {
-  const std::optional<std::string> telnet = system.Variable("CORVREEL_TELNET");
-  if (!telnet || *telnet == "on" || *telnet == "off") return;
-  report.Warn("CORVREEL_TELNET is " + Quoted(*telnet) +
-              ": the door takes only on or off, and keeps its default. Give on or off.");
+// The settings that take one of a few words, and the words. The door keeps its default for any
+// other value, without a word: the check says so.
+struct ChoiceSetting {
+  std::string_view name;
+  std::vector<std::string_view> words;  // as the door takes them (letter case as noted)
+  bool any_case;
+  std::string_view give;
+};
+const ChoiceSetting kChoiceSettings[] = {
+    {"CORVREEL_TELNET", {"on", "off"}, false, "on or off"},
+    {"CORVREEL_CALLER_CHARSET", {"CP437", "UTF8", "UTF-8", "AUTO"}, true, "cp437, utf8 or auto"},
+    {"CORVREEL_MUSIC",
+     {"CLASSIC", "BANSI", "CTERM", "OFF", "AUTO"},
+     true,
+     "classic, bansi, cterm, off or auto"},
+};
+
+void CheckChoiceSettings(Report& report, SystemProbe& system) {
+  for (const ChoiceSetting& setting : kChoiceSettings) {
+    const std::optional<std::string> value = system.Variable(std::string(setting.name));
+    if (!value) continue;
+    const std::string compared = setting.any_case ? Upper(*value) : *value;
+    bool known = false;
+    for (std::string_view word : setting.words) known = known || compared == word;
+    if (known) continue;
+    report.Warn(std::string(setting.name) + " is " + Quoted(*value) + ": the door takes only " +
+                std::string(setting.give) + ", and keeps its default. Give " +
+                std::string(setting.give) + ".");
+  }
 }
 
 // Whether the door speaks telnet on a line, and what decided it.
@@ -178,7 +202,7 @@ void CheckHandedOver(Report& report, int type, long handle, SystemProbe& system)
 void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command,
                  const std::optional<ConfigValues>& config, const std::string& drop_file,
                  SystemProbe& system) {
-  CheckTelnetSetting(report, system);
+  CheckChoiceSettings(report, system);
   if (IsLocalCommand(command.tail)) {
     report.Ok("caller: a local visit (/L): you type the caller's name; no drop file is read");
     return;

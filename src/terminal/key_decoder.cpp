@@ -19,6 +19,9 @@ constexpr unsigned char kDel = 0x7F;
 // endless one holds no more than this.
 constexpr std::size_t kLongestSequence = 32;
 
+// The terminal answers kept for whoever asked.
+constexpr std::size_t kAnswersKept = 16;
+
 bool IsFinalByte(unsigned char byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
@@ -83,6 +86,9 @@ void KeyDecoder::EndLoneEscape(double now) {
 void KeyDecoder::Key(std::string key) {
   const bool drop = std::exchange(drop_partial_, false);
   if (IsTerminalAnswer(key)) {
+    // Only the door's own questions want answers, and few: a caller who floods them holds no
+    // more than the newest ones.
+    if (answers_.size() == kAnswersKept) answers_.erase(answers_.begin());
     answers_.push_back(std::move(key));
     return;
   }

@@ -285,12 +285,17 @@ TEST_F(CheckTest, TheLineADoor32SysHandsOverIsNamed) {
   }
 }
 
-TEST_F(CheckTest, ATelnetSettingOtherThanOnOrOffIsWarnedOf) {
+TEST_F(CheckTest, ASettingTheDoorDoesNotTakeIsWarnedOf) {
   probe.variables["CORVREEL_TELNET"] = "ON";
+  probe.variables["CORVREEL_CALLER_CHARSET"] = "latin1";
+  probe.variables["CORVREEL_MUSIC"] = "Cterm";  // taken in any letter case
   EXPECT_EQ(Check(), kDirectoryReady);
   EXPECT_EQ(Lines("warning"),
-            std::vector<std::string>{"warning CORVREEL_TELNET is \"ON\": the door takes only on or "
-                                     "off, and keeps its default. Give on or off."});
+            (std::vector<std::string>{
+                "warning CORVREEL_TELNET is \"ON\": the door takes only on or off, and keeps its "
+                "default. Give on or off.",
+                "warning CORVREEL_CALLER_CHARSET is \"latin1\": the door takes only cp437, utf8 or "
+                "auto, and keeps its default. Give cp437, utf8 or auto."}));
 }
 
 TEST_F(CheckTest, TheBuiltProgramSeesTheSocketItInherits) {

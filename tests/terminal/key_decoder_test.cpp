@@ -85,6 +85,13 @@ TEST(KeyDecoder, AnswersAreKeptForWhoeverAsked) {
   Keys answers;
   Decode({"\x1b[3;1R", "x\x1b[=67;84;101;114;109;1;316c"}, CallerCharset::kCp437, &answers);
   EXPECT_EQ(answers, (Keys{"\x1b[3;1R", "\x1b[=67;84;101;114;109;1;316c"}));
+
+  // A flood of them holds only the newest.
+  std::string flood;
+  for (int row = 1; row <= 1000; ++row) flood += "\x1b[" + std::to_string(row) + ";1R";
+  Decode({flood}, CallerCharset::kCp437, &answers);
+  ASSERT_EQ(answers.size(), 16u);
+  EXPECT_EQ(answers.back(), "\x1b[1000;1R");
 }
 
 TEST(KeyDecoder, ALoneEscapeIsTheEscKeyOnlyOnceNothingFollowsInTime) {
