@@ -21,7 +21,8 @@ Corvanta Reels: a slot-machine casino door for one BBS caller at a time.
 Start it in the game directory. Exit status: 0 after a visit, 1 when start-up refuses (a
 message says why), 2 after a failure reported in Dorerror.dat.
 Environment: CORVREEL_COM1..CORVREEL_COM4 (a port's device, or stdio), CORVREEL_CONSOLE,
-CORVREEL_CONSOLE_CHARSET, CORVREEL_TELNET=on|off. The sysop's guide (docs/sysop.md) has more.
+CORVREEL_CONSOLE_CHARSET, CORVREEL_TELNET=on|off, CORVREEL_CALLER_CHARSET=cp437|utf8|auto,
+CORVREEL_MUSIC=classic|bansi|cterm|off|auto. The sysop's guide (docs/sysop.md) has more.
 )";
 
 CommandLine Mistake(std::string what) {
