@@ -4,19 +4,19 @@
 
 #include <string>
 
+#include "cp437_glyphs.h"
+
 namespace corvreel {
 namespace {
 
-// The upper half of the code page as Python's cp437 codec decodes it, written out by hand.
-constexpr std::u32string_view kUpperHalf =
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+// The page written out by hand for the tests.
+using testing::kCp437HighHalf;
 
 TEST(Cp437, UpperHalfShowsAndComesBack) {
-  ASSERT_EQ(kUpperHalf.size(), 128u);
+  ASSERT_EQ(kCp437HighHalf.size(), 128u);
   for (unsigned byte = 128; byte < 256; ++byte) {
-    EXPECT_EQ(Cp437ToUnicode(static_cast<unsigned char>(byte)), kUpperHalf[byte - 128]) << byte;
-    EXPECT_EQ(UnicodeToCp437(kUpperHalf[byte - 128]), byte) << byte;
+    EXPECT_EQ(Cp437ToUnicode(static_cast<unsigned char>(byte)), kCp437HighHalf[byte - 128]) << byte;
+    EXPECT_EQ(UnicodeToCp437(kCp437HighHalf[byte - 128]), byte) << byte;
   }
 }
 

@@ -11,18 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cp437_glyphs.h"
 #include "door_fixture.h"
 #include "terminal/screen_file.h"
 
 namespace corvreel {
 namespace {
-
-// Code page 437 from byte 128 on.
-constexpr std::u32string_view kHighHalf =
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-    U"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 
 enum Colour { kDefault = -1, kBlack, kRed, kGreen, kBrown, kBlue, kMagenta, kCyan, kWhite };
 
@@ -33,19 +27,6 @@ struct Cell {
   bool bold;
   bool Blank() const { return ch == U' '; }
 };
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
 
 int ColourIndex(const VTermColor& colour, bool background) {
   if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) {
@@ -75,7 +56,7 @@ class Terminal {
   void Feed(std::string_view bytes) {
     std::string utf8;
     for (const unsigned char byte : bytes) {
-      AppendUtf8(utf8, byte < 0x80 ? char32_t{byte} : kHighHalf[byte - 0x80]);
+      utf8 += testing::Utf8Of(byte < 0x80 ? char32_t{byte} : testing::kCp437HighHalf[byte - 0x80]);
     }
     vterm_input_write(vt_, utf8.data(), utf8.size());
   }
