@@ -5,26 +5,47 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "terminal/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "terminal/door.h"
+#include "terminal/game_state.h"
 
 namespace corvreel::testing {
+
+// Removes the directories handed out when the program ends with every test passed; a failed
+// test's are left to look at.
+inline void RemoveAtExitWhenPassed(const std::filesystem::path& dir) {
+  static std::vector<std::filesystem::path> made;
+  static const bool registered = [] {
+    ::testing::UnitTest::GetInstance();  // made before the handler, so gone after it
+    return std::atexit([] {
+             if (::testing::UnitTest::GetInstance()->Failed()) return;
+             std::error_code ignored;
+             for (const auto& each : made) std::filesystem::remove_all(each, ignored);
+           }) == 0;
+  }();
+  (void)registered;
+  made.push_back(dir);
+}
 
 // A fresh game directory under the temporary folder, of this test and this test process alone
 // (suites of several checkouts may run at once).
 inline std::filesystem::path FreshDir(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("corvreel-" + std::to_string(getpid()) + "-" +
-                               info->test_suite_name() + "-" + info->name() + "-" + name);
+  std::string folder = "corvreel-" + std::to_string(getpid()) + "-" + info->test_suite_name() +
+                       "-" + info->name() + "-" + name;
+  std::replace(folder.begin(), folder.end(), '/', '-');  // parameterised tests' names have them
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  RemoveAtExitWhenPassed(dir);
   return dir;
 }
 
