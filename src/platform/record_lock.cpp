@@ -67,6 +67,20 @@ int TestWriteLock(int fd, bool& held) {
 
 }  // namespace
 
+HeldFile::HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+HeldFile::~HeldFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 std::optional<bool> RecordLock::HeldElsewhere(const std::filesystem::path& path,
                                               const std::string& device) {
   int fd;
@@ -111,20 +125,6 @@ bool RecordLock::OthersWaiting(const std::filesystem::path& path, const std::str
   return region.l_type != F_UNLCK;
 }
 
-RecordLock::RecordLock(RecordLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-RecordLock& RecordLock::operator=(RecordLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-RecordLock::~RecordLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 WaitingMark WaitingMark::Take(const std::filesystem::path& path, const std::string& device) {
   const int fd = OpenLockFile(path, device);
   // Shared: any number of nodes stand waiting at once. Only an old node's lock of the whole file
@@ -135,20 +135,6 @@ WaitingMark WaitingMark::Take(const std::filesystem::path& path, const std::stri
     ThrowErrno(error, device);
   }
   return WaitingMark(fd);
-}
-
-WaitingMark::WaitingMark(WaitingMark&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-WaitingMark& WaitingMark::operator=(WaitingMark&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-WaitingMark::~WaitingMark() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace corvreel

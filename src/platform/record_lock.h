@@ -13,6 +13,20 @@
 
 namespace corvreel {
 
+// An open lock file whose locks last while it is open: closed, and so let go, when it goes.
+class HeldFile {
+ public:
+  explicit HeldFile(int fd) : fd_(fd) {}
+  HeldFile(HeldFile&& other) noexcept;
+  HeldFile& operator=(HeldFile&& other) noexcept;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+
+ private:
+  int fd_ = -1;
+};
+
 class RecordLock {
  public:
   // Takes the lock on `path` (created when missing) if nobody holds it; nothing when another
@@ -31,15 +45,9 @@ class RecordLock {
   static std::optional<bool> HeldElsewhere(const std::filesystem::path& path,
                                            const std::string& device);
 
-  RecordLock(RecordLock&& other) noexcept;
-  RecordLock& operator=(RecordLock&& other) noexcept;
-  RecordLock(const RecordLock&) = delete;
-  RecordLock& operator=(const RecordLock&) = delete;
-  ~RecordLock();
-
  private:
-  explicit RecordLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit RecordLock(int fd) : file_(fd) {}
+  HeldFile file_;
 };
 
 // A node's place among those waiting for the lock on `path`, held for as long as it lives.
@@ -47,15 +55,9 @@ class WaitingMark {
  public:
   static WaitingMark Take(const std::filesystem::path& path, const std::string& device);
 
-  WaitingMark(WaitingMark&& other) noexcept;
-  WaitingMark& operator=(WaitingMark&& other) noexcept;
-  WaitingMark(const WaitingMark&) = delete;
-  WaitingMark& operator=(const WaitingMark&) = delete;
-  ~WaitingMark();
-
  private:
-  explicit WaitingMark(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit WaitingMark(int fd) : file_(fd) {}
+  HeldFile file_;
 };
 
 }  // namespace corvreel
