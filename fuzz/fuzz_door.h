@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -59,9 +61,13 @@ struct FuzzDoor {
   }
 };
 
-// Stops the fuzzer with a finding when a property of the game does not hold.
-inline void Require(bool holds) {
-  if (!holds) std::abort();
+// Stops the fuzzer with a finding when a property of the game does not hold, naming the line of
+// the property so that a finding says at once which one broke.
+inline void Require(bool holds, std::source_location where = std::source_location::current()) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken at %s:%u\n", where.file_name(),
+               static_cast<unsigned>(where.line()));
+  std::abort();
 }
 
 }  // namespace corvreel::fuzz

@@ -1,7 +1,7 @@
 // Telnet on the caller's line: what the caller sends comes out clean, requests are answered by
 // the rules of option negotiation, and what the door sends is escaped. The expected bytes are
 // worked out from the telnet standards by hand (IAC 255, DONT 254, DO 253, WONT 252, WILL 251,
-// SB 250, SE 240, NOP 241; options ECHO 1, SGA 3, TTYPE 24, NAWS 31).
+// SB 250, SE 240, NOP 241; options ECHO 1, SGA 3, TTYPE 24, NAWS 31, COMPRESS2 86).
 #include "terminal/telnet.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,17 @@ const Case kCases[] = {
                  "b",
                  14),
      "ab", ""},
+    // COMPRESS2 (86) is never agreed to: its start marker is dropped like any subnegotiation
+    // and what follows is read as it comes, also after a marker broken by a stray command.
+    {"a caller's compression marker is not obeyed",
+     "a\xff\xfa\x56\xff\xf0"
+     "b",
+     "ab", ""},
+    {"nor a broken one",
+     "a\xff\xfa\x56x\xff\x18"
+     "bc\xff\xf0"
+     "d",
+     "abcd", ""},
     {"CR NUL passes for the key decoder", std::string("\r\0", 2), std::string("\r\0", 2), ""},
 };
 
