@@ -3,7 +3,8 @@
 
   report.py RESULTS_DIR
 
-RESULTS_DIR holds spin.json and players.json (Google Benchmark's JSON), startup.json,
+RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.json (Google
+Benchmark's JSON), startup.json,
 idle.json, memory.json and stdio_spin.json (from visit.py), socket_latency.json and
 socket_idle.json (from socket_link.py), nodes_idle.json (from nodes.py) and nodes_saving.json
 and kills.json (from bench_nodes); a file that is missing or holds an error shows as "not
@@ -70,6 +71,8 @@ def main():
     nodes_idle = load(folder, "nodes_idle.json")
     nodes_saving = load(folder, "nodes_saving.json")
     kills = load(folder, "kills.json")
+    caller_input = load(folder, "caller_input.json")
+    caller_charset = load(folder, "caller_charset.json")
     rows = []
 
     def row(figure, entry, show, goal, judge=None):
@@ -90,6 +93,15 @@ def main():
     row("caller's key to the first byte of the answer, socket link, loopback", socket_latency,
         lambda e: "median %.3f ms, p99 %.3f ms (%d keys)" % (
             e["median_ms"], e["p99_ms"], e["keys"]), "report")
+    for telnet in (0, 1):
+        row("a 2 KiB paste read at once and taken key by key, telnet %s" % ("on" if telnet else "off"),
+            benchmark(caller_input, "BM_PastedBlock/telnet:%d" % telnet),
+            lambda e: "%.1f µs (%.0f MB/s)" % (microseconds(e), e["bytes_per_second"] / 1e6),
+            "report")
+    row("a full screen of art encoded as UTF-8 for the caller",
+        benchmark(caller_charset, "BM_Utf8Screen"),
+        lambda e: "%.1f µs (%.0f MB/s)" % (microseconds(e), e["bytes_per_second"] / 1e6),
+        "report")
     for speed in (4, 0):
         row("writes per losing spin, SpeedFactor %d, fake link" % speed,
             benchmark(spin, "BM_SpinOutput/SpeedFactor:%d" % speed),
