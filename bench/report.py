@@ -54,6 +54,11 @@ def microseconds(entry):
     return entry["cpu_time"] * scale
 
 
+def time_and_rate(entry):
+    """CPU time per iteration and bytes per second, for a benchmark that counts its bytes."""
+    return "%.1f µs (%.0f MB/s)" % (microseconds(entry), entry["bytes_per_second"] / 1e6)
+
+
 def verdict(met):
     return "met" if met else "**missed**"
 
@@ -96,12 +101,10 @@ def main():
     for telnet in (0, 1):
         row("a 2 KiB paste read at once and taken key by key, telnet %s" % ("on" if telnet else "off"),
             benchmark(caller_input, "BM_PastedBlock/telnet:%d" % telnet),
-            lambda e: "%.1f µs (%.0f MB/s)" % (microseconds(e), e["bytes_per_second"] / 1e6),
-            "report")
+            time_and_rate, "report")
     row("a full screen of art encoded as UTF-8 for the caller",
         benchmark(caller_charset, "BM_Utf8Screen"),
-        lambda e: "%.1f µs (%.0f MB/s)" % (microseconds(e), e["bytes_per_second"] / 1e6),
-        "report")
+        time_and_rate, "report")
     for speed in (4, 0):
         row("writes per losing spin, SpeedFactor %d, fake link" % speed,
             benchmark(spin, "BM_SpinOutput/SpeedFactor:%d" % speed),
