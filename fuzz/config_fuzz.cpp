@@ -4,7 +4,7 @@
 
 #include "fuzz_door.h"
 #include "platform/failure.h"
-#include "terminal/config.h"
+#include "handover/config.h"
 #include "terminal/text.h"
 
 using namespace corvreel;

@@ -3,8 +3,8 @@
 #include "fuzz_door.h"
 #include "platform/failure.h"
 #include "platform/fake/fake_link_opener.h"
-#include "terminal/channels.h"
-#include "terminal/drop_file.h"
+#include "handover/channels.h"
+#include "handover/drop_file.h"
 
 using namespace corvreel;
 

@@ -1,7 +1,7 @@
 // DOOR.SYS as the BBS leaves it, then the speed factor that follows from it.
 #include "fuzz_door.h"
 #include "platform/failure.h"
-#include "terminal/drop_file.h"
+#include "handover/drop_file.h"
 
 using namespace corvreel;
 

@@ -15,10 +15,10 @@
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/linux_system_probe.h"
-#include "terminal/command_line.h"
-#include "terminal/config.h"
+#include "handover/command_line.h"
+#include "handover/config.h"
 #include "terminal/door.h"
-#include "terminal/drop_file.h"
+#include "handover/drop_file.h"
 #include "terminal/game_state.h"
 
 namespace {

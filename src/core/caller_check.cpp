@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "records/sanitise.h"
 #include "terminal/door.h"
-#include "terminal/drop_file.h"
+#include "handover/drop_file.h"
 #include "terminal/text.h"
 
 namespace corvreel::check {

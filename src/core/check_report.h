@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/system_probe.h"
-#include "terminal/command_line.h"
-#include "terminal/config.h"
+#include "handover/command_line.h"
+#include "handover/config.h"
 
 namespace corvreel::check {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "platform/system_probe.h"
-#include "terminal/command_line.h"
+#include "handover/command_line.h"
 
 namespace corvreel {
 

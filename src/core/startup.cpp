@@ -13,9 +13,9 @@
 #include "records/end_of_visit.h"
 #include "records/players.h"
 #include "records/sanitise.h"
-#include "terminal/channels.h"
-#include "terminal/config.h"
-#include "terminal/drop_file.h"
+#include "handover/channels.h"
+#include "handover/config.h"
+#include "handover/drop_file.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/link_opener.h"
-#include "terminal/command_line.h"
+#include "handover/command_line.h"
 #include "terminal/door.h"
 
 namespace corvreel {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "terminal/command_line.h"
+#include "handover/command_line.h"
 #include "terminal/door.h"
 #include "terminal/game_state.h"
 

@@ -1,4 +1,4 @@
-#include "terminal/config.h"
+#include "handover/config.h"
 
 #include <gtest/gtest.h>
 

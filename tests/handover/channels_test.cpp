@@ -1,10 +1,10 @@
-#include "terminal/channels.h"
+#include "handover/channels.h"
 
 #include <gtest/gtest.h>
 
 #include "door_fixture.h"
 #include "platform/fake/fake_link_opener.h"
-#include "terminal/config.h"
+#include "handover/config.h"
 
 namespace corvreel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "door_fixture.h"
 #include "platform/fake/fake_link_opener.h"
-#include "terminal/channels.h"
-#include "terminal/drop_file.h"
+#include "handover/channels.h"
+#include "handover/drop_file.h"
 
 namespace corvreel {
 namespace {

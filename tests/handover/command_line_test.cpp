@@ -1,4 +1,4 @@
-#include "terminal/command_line.h"
+#include "handover/command_line.h"
 
 #include <gtest/gtest.h>
 

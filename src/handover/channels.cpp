@@ -1,4 +1,4 @@
-#include "terminal/channels.h"
+#include "handover/channels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "terminal/config.h"
+#include "handover/config.h"
 #include "terminal/text.h"
 
 namespace corvreel {

@@ -1,4 +1,4 @@
-#include "terminal/drop_file.h"
+#include "handover/drop_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "terminal/drop_file.h"
+#include "handover/drop_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "terminal/config.h"
+#include "handover/config.h"
 #include "terminal/text.h"
 
 namespace corvreel {
