@@ -1,0 +1,153 @@
+// The door's input half: key waits with the watchdog, and the entry field.
+#include <algorithm>
+#include <cmath>
+
+#include "terminal/door.h"
+#include "terminal/text.h"
+
+namespace corvreel {
+namespace {
+
+constexpr char kBackspace = '\x08';
+constexpr char kEnter = '\r';
+
+// Seconds between two watchdog runs while the idle bells ring.
+constexpr double kBellPeriod = 1.0;
+// How far past a change of the minutes shown, or past the time limit, the watchdog wakes.
+constexpr double kJustPast = 0.05;
+constexpr double kFirstWarning = 240;
+constexpr double kSecondWarning = 270;
+constexpr double kIdleLimit = 300;
+
+}  // namespace
+
+void Door::GetKey(std::string_view echo) {
+  WaitForKey(echo, true);
+}
+
+void Door::ReceiveFromCaller() {
+  if (const std::size_t waiting = io.link->Waiting(); waiting > 0) {
+    caller_.Receive(io.link->Read(waiting), io.clock.Monotonic());
+  }
+}
+
+void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
+  s.LastKeyTime = static_cast<float>(VisitClock());
+  if (drop_type_ahead) {
+    // Keys typed before the prompt do not answer it: up to four at the keyboard and all the
+    // caller sent.
+    keys_.Poll();
+    for (int dropped = 0; dropped < 4 && !keys_.Empty(); ++dropped) keys_.Take();
+    if (Remote()) {
+      ReceiveFromCaller();
+      caller_.DropTypeAhead();
+    }
+  }
+
+  double next_watchdog = NextWatchdog();
+  std::string key;
+  for (;;) {
+    keys_.Poll();
+    const std::string local = keys_.Take();
+    if (local == "|") {
+      SendText("\x1b[0m");
+      EndProgram();
+    }
+    std::string remote;
+    if (Remote()) {
+      ReceiveFromCaller();
+      remote = caller_.TakeKey(io.clock.Monotonic());
+    }
+    key = Upper(local + remote);
+    if (!key.empty()) break;
+    if (io.clock.Monotonic() >= next_watchdog) {
+      CheckTimeouts();
+      next_watchdog = NextWatchdog();
+      continue;
+    }
+    Flush();
+    // Sending the screen takes the sysop's keys in (for the hot keys): one typed the moment the
+    // prompt showed is already read, and the keyboard would not wake the wait for it.
+    if (!keys_.Empty()) continue;
+    // A held ESC becomes the ESC key when nothing follows it in time.
+    const double escape = Remote() ? caller_.Deadline() : -1;
+    io.waiter.WaitForInput(escape >= 0 ? std::min(escape, next_watchdog) : next_watchdog,
+                           Watch::kKeyboardAndLink);
+  }
+  s.ExitReason = key;
+  // A cursor or function key shows nothing: echoed, its sequence would act on the screen.
+  if (echo == "Y" && !IsSilentKey(key)) SendText(key);
+}
+
+std::string Door::InputField(int length, float column, float row) {
+  std::string result;
+  int accepted = 0;
+  bool typing = false;  // the entry has begun: type-ahead was dropped once, at its start
+  GotoXY(column, row);
+  auto clear_field = [&](std::string_view shown) {
+    GotoXY(column, row);
+    SendText(std::string(static_cast<std::size_t>(length), ' '));
+    GotoXY(column, row);
+    SendText(shown);
+  };
+  while (accepted < length) {
+    WaitForKey("Y", !typing);
+    typing = true;
+    std::string key = s.ExitReason;
+    const bool silent = IsSilentKey(key);
+    if (result.empty()) clear_field(silent ? "" : key);
+    if (key == std::string(1, kBackspace)) {
+      key.clear();
+      result.clear();
+      accepted = 0;
+      clear_field("");
+    }
+    if (key == std::string(1, kEnter)) return result;
+    if (key == " " || (key > "/" && key < "[")) {
+      result += key;
+      ++accepted;
+    } else if (!silent) {
+      SendText("\x08 ");  // takes back the refused key's echo; a silent key showed nothing
+    }
+  }
+  return result;
+}
+
+double Door::NextWatchdog() {
+  const double clock = VisitClock();
+  const double idle = clock - s.LastKeyTime;
+  // The idle bells from 240 s on, once a second, up to the idle limit.
+  double due =
+      s.LastKeyTime + (idle < kFirstWarning ? kFirstWarning : std::floor(idle) + kBellPeriod);
+  // Just past the visit's time limit.
+  const double limit = s.SessionStart + 60.0 * static_cast<double>(s.MinutesAllowed);
+  // Past it (the closing board's questions), once a second, as with the bells.
+  due = std::min(due, limit >= clock ? limit + kJustPast : clock + kBellPeriod);
+  // Just past the moment the minutes left, rounded, change: the largest half minute below.
+  const double left = s.MinutesAllowed - (clock - s.SessionStart) / 60.0;
+  const double half = std::ceil(left - 0.5) - 0.5;
+  due = std::min(due, s.SessionStart + (s.MinutesAllowed - half) * 60.0 + kJustPast);
+  due = std::max(due, clock + kJustPast);
+  return visit_start_monotonic_ + (due - visit_start_of_day_);
+}
+
+void Door::CheckTimeouts() {
+  const double clock = VisitClock();
+  s.SecondsUsed = static_cast<float>(clock - s.SessionStart);
+  s.IdleSeconds = static_cast<float>(clock - s.LastKeyTime);
+  if (s.IdleSeconds >= kFirstWarning) SendText("\x07");
+  if (s.IdleSeconds >= kSecondWarning) SendText("\x07");
+  auto end_visit = [&](const char* reason) {
+    s.ExitReason = reason;
+    if (end_of_visit) end_of_visit();
+    EndProgram();
+  };
+  if (s.IdleSeconds >= kIdleLimit) end_visit("K");
+  if (s.SecondsUsed > 60 * s.MinutesAllowed) end_visit("Q");
+  s.MinutesLeft = static_cast<float>(RoundHalfEven(s.MinutesAllowed - s.SecondsUsed / 60.0f));
+  SendText("\x1b[s\x1b[0;31;47m\x1b[25;48H");
+  ToConsole("TIME:" + PrintNumber(s.MinutesLeft));
+  SendText("\x1b[u\x1b[1;40m");
+}
+
+}  // namespace corvreel
