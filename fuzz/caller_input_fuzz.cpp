@@ -2,7 +2,7 @@
 // byte chooses telnet and the character set; the rest is cut into reads where a byte says so.
 // Whatever comes, every key is one byte or a key that is no character, no terminal answer is a
 // key, telnet's replies are telnet commands, and the keys and replies do not depend on how the
-// line cut the bytes.
+// line cut the bytes. What the input holds stays within its bound after every read.
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@ Decoded Decode(bool telnet, CallerCharset charset, const std::vector<std::string
   decoded.replies = input.TakeReplies();
   for (std::string_view read : reads) {
     input.Receive(read, 0.0);
+    fuzz::Require(input.HeldBytes() <= kMostHeldBytes);
     for (std::string key; !(key = input.TakeKey(0.0)).empty();) decoded.keys.push_back(key);
   }
   // Long after the last byte: a held ESC is a key by now.
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   reads.push_back(bytes.substr(start));
+  // The door reads at most 4 KiB at a time; the whole input as one read must be no longer.
+  if (bytes.size() > 4096) return 0;
 
   const Decoded whole = Decode(telnet, charset, {bytes});
   const Decoded split = Decode(telnet, charset, reads);

@@ -23,29 +23,41 @@
 
 namespace {
 
-// Whether the caller is on the door's standard input and output, from where the drop file puts
-// the caller. Then standard input is the caller's from the first byte, not the sysop's, and
-// nothing meant for the sysop may go to standard output. A drop file that says the caller is
-// local (COM0) keeps standard I/O for the local visit, even when a port is set to stdio.
-bool CallerOnStandardIo(const corvreel::CallerPlace& place) {
+// Where the sysop is, from where the drop file puts the caller, before anything is shown.
+struct SysopPlace {
+  bool off_standard_io;  // standard output is not the sysop's screen (CORVREEL_CONSOLE is)
+  bool keys_on_stdin;    // standard input may be the sysop's keyboard
+};
+
+// The caller on standard I/O: standard input is the caller's from the first byte, and nothing
+// meant for the sysop may go to standard output. The caller on a socket: standard input and
+// output are left alone, for a host may relay the same caller through them. A drop file that
+// says the caller is local (COM0) keeps standard I/O for the local visit, even when a port is
+// set to stdio. Before the door knows where the caller is, standard input is nobody's keyboard.
+SysopPlace FindSysop(const corvreel::CallerPlace& place) {
   using corvreel::CallerPlace;
   namespace platform = corvreel::linux_platform;
   switch (place.kind) {
     case CallerPlace::Kind::kLocal:
-      return false;
-    case CallerPlace::Kind::kPort:
-      return platform::PortDevice(place.port) == platform::kStdioDevice;
-    case CallerPlace::Kind::kHandedOver:
-      return platform::ClassifyHandedOver(place.door32_type, place.door32_handle) ==
-             platform::HandedOverLine::kStandardIo;
+      return {false, true};
+    case CallerPlace::Kind::kPort: {
+      const bool stdio = platform::PortDevice(place.port) == platform::kStdioDevice;
+      return {stdio, !stdio};
+    }
+    case CallerPlace::Kind::kHandedOver: {
+      const auto line = platform::ClassifyHandedOver(place.door32_type, place.door32_handle);
+      const bool terminal = line == platform::HandedOverLine::kTerminal;
+      return {!terminal, terminal};
+    }
     case CallerPlace::Kind::kUnknown:
       break;
   }
   // Start-up will say what is wrong; a door set up for standard I/O says it to the sysop.
+  bool stdio = platform::StandardIoForced();
   for (const char* port : {"COM1:", "COM2:", "COM3:", "COM4:"}) {
-    if (platform::PortDevice(port) == platform::kStdioDevice) return true;
+    if (platform::PortDevice(port) == platform::kStdioDevice) stdio = true;
   }
-  return false;
+  return {stdio, false};
 }
 
 }  // namespace
@@ -77,8 +89,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");  // only the character set matters: the console may want UTF-8
   InstallSignalHandlers();
 
-  const bool stdio = CallerOnStandardIo(PeekCallerPlace(".", command));
-  const bool keyboard_is_terminal = !stdio && isatty(STDIN_FILENO) != 0;
+  const SysopPlace sysop = FindSysop(PeekCallerPlace(".", command));
+  const bool keyboard_is_terminal = sysop.keys_on_stdin && isatty(STDIN_FILENO) != 0;
 
   LinuxClock clock;
   std::optional<RawMode> raw;
@@ -88,7 +100,7 @@ int main(int argc, char** argv) {
   LinuxSpeaker speaker;
   LinuxWaiter waiter(clock, keyboard.fd(), -1);
   LinuxLinkOpener links(clock, waiter, keyboard, console);
-  if (stdio) links.MoveSysopOffStandardIo();
+  if (sysop.off_standard_io) links.MoveSysopOffStandardIo();
 
   SessionState state;
   Door door(state, Platform{clock, waiter, keyboard, console, speaker, nullptr});

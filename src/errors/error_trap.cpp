@@ -94,8 +94,10 @@ int EndOnFailure(Door& door, const Failure& failure) {
     door.ToConsole(std::string(kNoticeAt) + std::string(notice) + "\r\n\r\n\r\n");
     Report(door, failure);
     FlushQuietly(door);
+    // The sysop's reading time, where a sysop may be watching: a screen nobody watches (none, or
+    // a log) does not hold the node for it.
     try {
-      door.PauseFor(kNoticeSeconds);
+      if (door.io.console.Watched()) door.PauseFor(kNoticeSeconds);
     } catch (const Failure&) {
       // A hang-up cuts the sysop's reading time short: the BBS wants its node back.
     }

@@ -17,6 +17,13 @@ namespace {
 constexpr std::string_view kLocalGreeting = "Norvalith Corvanta Reels is running in Local Mode.";
 constexpr std::string_view kNamePrompt = "Your First and Last Name is ";
 
+// A drop file comes from outside: no more of it is read than its readers can use, no line is
+// kept longer than kLongestLine, and every value is cut to the width of what it fills.
+constexpr std::size_t kDropFileBytes = 16384;
+constexpr std::size_t kLongestLine = 255;
+constexpr std::size_t kNameWidth = 40;   // the caller's name: FIRST.IMG, the player file
+constexpr std::size_t kValueWidth = 10;  // a port, a speed, the graphics mode
+
 constexpr std::size_t kDoorSysLines = 20;
 constexpr std::size_t kDorinfoLines = 12;
 constexpr std::size_t kDoor32Lines = 11;
@@ -37,7 +44,24 @@ std::vector<std::string> DropFileLines(const std::filesystem::path& dir, const s
                                        std::string& current_file) {
   const auto path = FindFile(dir, name);
   if (!path) ThrowFileErrno(ENOENT, dir / name, name);
-  return TextFileLines(ReadWholeFile(*path, current_file));
+  std::vector<std::string> lines = TextFileLines(ReadFileHead(*path, current_file, kDropFileBytes));
+  for (std::string& line : lines) {
+    if (line.size() > kLongestLine) line.resize(kLongestLine);
+  }
+  return lines;
+}
+
+std::string Cut(std::string value, std::size_t width) {
+  if (value.size() > width) value.resize(width);
+  return value;
+}
+
+// The values the drop file gave, each no wider than what it fills.
+void CutToFields(SessionState& s) {
+  s.UserName = Cut(s.UserName, kNameWidth);
+  for (std::string* value : {&s.CommPort, &s.ConnectSpeed, &s.PortSpeed, &s.Graphics}) {
+    *value = Cut(*value, kValueWidth);
+  }
 }
 
 // The first `count` lines of the drop file; a shorter file is a read past its end.
@@ -136,6 +160,7 @@ void ReadDoorSys(Door& door) {
   s.UserName = lines[9];
   s.DropMinutes = static_cast<float>(ReadNumber(lines[18]));
   s.Graphics = lines[19];
+  CutToFields(s);
   LowerMinutesToDropFile(s);
 }
 
@@ -152,6 +177,7 @@ void ReadDorinfo(Door& door) {
   s.UserName = Upper(s.UserName + " " + lines[7]);
   s.Graphics = lines[9] == "0" ? "NG" : "GR";
   s.DropMinutes = static_cast<float>(ReadNumber(lines[11]));
+  CutToFields(s);
   LowerMinutesToDropFile(s);
 }
 
@@ -169,6 +195,7 @@ void ReadDoor32Sys(Door& door) {
   s.DropMinutes = static_cast<float>(ReadNumber(lines[8]));
   // 0 is plain text; ANSI, Avatar, RIP and the richest graphics all come down to ANSI here.
   s.Graphics = Door32Number(lines[9]) == 0 ? "NG" : "GR";
+  CutToFields(s);
   LowerMinutesToDropFile(s);
 }
 

@@ -16,7 +16,8 @@ struct ErrnoRow {
 
 const ErrnoRow kErrnoCodes[] = {
     {code::kFileNotFound, {ENOENT}},
-    {code::kDiskFull, {ENOSPC, EDQUOT, EFBIG}},
+    {code::kDiskFull, {ENOSPC, EDQUOT}},
+    {code::kFileTooLarge, {EFBIG}},
     {code::kDeviceIo, {EIO, EPIPE, ECONNRESET}},
     // Permissions: the directory, file or device is not the BBS user's to read or write.
     {code::kAccessDenied, {EACCES, EPERM, EROFS, ETXTBSY}},

@@ -27,6 +27,7 @@ inline constexpr int kDiskMediaError = 72;
 inline constexpr int kNoLocking = 73;     // the file system offers no record locks
 inline constexpr int kAccessDenied = 75;  // the BBS's user may not read or write there
 inline constexpr int kPathNotFound = 76;
+inline constexpr int kFileTooLarge = 77;  // the file-size limit (EFBIG), not a full disk
 inline constexpr int kBadPort = 98;
 }  // namespace code
 

@@ -48,12 +48,17 @@ int AccessError(const std::filesystem::path& path, Access access) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device) {
+  return ReadFileHead(path, device, std::string::npos);
+}
+
+std::string ReadFileHead(const std::filesystem::path& path, const std::string& device,
+                         std::size_t most) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowFileErrno(errno, path, device);
   std::string content;
   char block[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
+  while (content.size() < most) {
+    const ssize_t got = ::read(fd, block, std::min(sizeof block, most - content.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;

@@ -22,5 +22,9 @@ int AccessError(const std::filesystem::path& path, Access access);
 
 // The whole content of a file; throws a Failure naming `device` when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device);
+// The first `most` bytes of a file (all of a shorter one): a file from outside read without
+// holding more of it than its reader needs.
+std::string ReadFileHead(const std::filesystem::path& path, const std::string& device,
+                         std::size_t most);
 
 }  // namespace corvreel

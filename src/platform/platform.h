@@ -49,8 +49,12 @@ class Link {
   virtual void Write(std::string_view bytes) = 0;
   // Number of received bytes waiting to be read.
   virtual std::size_t Waiting() = 0;
-  // Up to n of the waiting bytes.
+  // Up to n of the bytes that have arrived; empty when none has. Never blocks.
   virtual std::string Read(std::size_t n) = 0;
+  // The longest a whole write may take from now on (seconds, 0 for no limit beyond the line's
+  // own stall wait): the door's last moment, so that a caller who reads too slowly cannot hold
+  // the node past the visit's end.
+  virtual void LimitWrites(double seconds) { static_cast<void>(seconds); }
   // True while the caller is connected.
   virtual bool Carrier() = 0;
   // The modem status byte as the PC's UART shows it (bit 7 carrier detect, bit 5 data set ready,
@@ -70,6 +74,8 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void Write(std::string_view cp437) = 0;
+  // True when the screen may have a sysop watching it (a terminal); false for none or a log.
+  virtual bool Watched() { return true; }
 };
 
 // One tone for the speaker; hz 0 is a rest.
@@ -98,6 +104,9 @@ class Waiter {
  public:
   virtual ~Waiter() = default;
   virtual void WaitForInput(double deadline, Watch watch) = 0;
+  // Ends the visit at once when the caller's line has closed, without waiting: a pause too short
+  // to wait in still notices a hang-up within its frame.
+  virtual void CheckLine() {}
 };
 
 // Everything the game talks to, handed in by main or by a test.

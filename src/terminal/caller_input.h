@@ -1,7 +1,8 @@
 // The caller's input as the door reads it: every byte that arrives goes through telnet (when the
 // door speaks it on this line) and the key decoder, and the keys wait here in the order they
 // came, to be taken one at a time. Nothing the caller sent is thrown away except where the door
-// says so: type-ahead is dropped when a prompt begins, never a key in the middle of an entry.
+// says so (type-ahead is dropped when a prompt begins, never a key in the middle of an entry) or
+// past the bound on what is held: a few KiB, whatever the caller sends.
 #pragma once
 
 #include <optional>
@@ -13,6 +14,10 @@
 #include "terminal/telnet.h"
 
 namespace corvreel {
+
+// The most CallerInput holds of what the caller sent (keys, a key arriving, terminal answers,
+// one read's data and replies), for reads of up to 4 KiB: whatever and however much comes.
+inline constexpr std::size_t kMostHeldBytes = 24 * 1024;
 
 class CallerInput {
  public:
@@ -38,6 +43,12 @@ class CallerInput {
   // True when telnet owes the caller replies that no output has carried yet.
   bool HasReplies() const { return !replies_.empty(); }
   std::string TakeReplies();
+
+  // What is held of the caller's input and telnet's replies, in bytes (libtelnet's own buffer
+  // for a subnegotiation aside, which it bounds itself).
+  std::size_t HeldBytes() const {
+    return keys_.HeldBytes() + data_.capacity() + replies_.capacity();
+  }
 
  private:
   std::optional<TelnetSession> telnet_;

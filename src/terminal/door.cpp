@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kBell = '\x07';
 
+// The least time a write is given before the caller counts as gone.
+constexpr double kShortestWriteLimit = 7;
+
 }  // namespace
 
 Door::Door(SessionState& state, Platform platform, std::filesystem::path game_dir)
@@ -65,6 +68,7 @@ TerminalFacts Door::AskCallerTerminal() {
     if (probe.Complete() || io.clock.Monotonic() >= deadline) break;
     Flush();  // the sysop's hot keys stay live
     io.waiter.WaitForInput(deadline, Watch::kKeyboardAndLink);
+    link_may_have_bytes_ = true;
   }
   return probe.Facts();
 }
@@ -141,6 +145,11 @@ void Door::PlaySound(std::string_view mode, std::string_view tune) {
 }
 
 void Door::WriteLink(std::string_view bytes) {
+  // A caller who reads too slowly to take a screen is gone when the visit's time or the idle
+  // time runs out, as a caller who stops reading is after the line's stall wait.
+  const double visit_end = std::min(s.SessionStart + 60.0 * static_cast<double>(s.MinutesAllowed),
+                                    static_cast<double>(s.LastKeyTime) + kIdleLimit);
+  io.link->LimitWrites(std::max(visit_end - VisitClock(), kShortestWriteLimit));
   for (;;) {
     try {
       io.link->Write(bytes);
@@ -182,13 +191,18 @@ void Door::Flush() {
 
 void Door::SleepUntil(double deadline, bool local_key_ends) {
   Flush();
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     keys_.Poll();
     if (local_key_ends && !keys_.Empty()) {
       keys_.Take();
       return;
     }
-    if (io.clock.Monotonic() >= deadline) return;
+    if (io.clock.Monotonic() >= deadline) {
+      // A frame too short to wait in still looks at the caller's line: a hang-up during an
+      // animation ends the visit within the frame.
+      if (!waited) io.waiter.CheckLine();
+      return;
+    }
     io.waiter.WaitForInput(deadline, Watch::kKeyboard);
   }
 }

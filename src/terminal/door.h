@@ -35,6 +35,14 @@ inline constexpr double kBellGap = 0.15;            // between the three bells o
 inline constexpr double kAnsiNotice = 3.0;          // the caller reads why ANSI is needed
 }  // namespace pacing
 
+// Seconds without a key that end a visit.
+inline constexpr double kIdleLimit = 300;
+
+// How much of the caller's input one read takes, and how many reads a prompt's dropping of
+// type-ahead takes at most. What the door holds of it is bounded by CallerInput.
+inline constexpr std::size_t kCallerReadBytes = 4096;
+inline constexpr int kTypeAheadReads = 16;
+
 class Door {
  public:
   Door(SessionState& state, Platform platform, std::filesystem::path game_dir = ".");
@@ -97,7 +105,9 @@ class Door {
   // waiting door sleeps in between instead of waking to redraw the same minute.
   double NextWatchdog();
   void WaitForKey(std::string_view echo, bool drop_type_ahead);
-  void ReceiveFromCaller();
+  // Reads what the caller sent, one bounded read; false when nothing came.
+  bool ReceiveFromCaller();
+  void DropCallerTypeAhead();
   void WriteLink(std::string_view bytes);
   TerminalFacts AskCallerTerminal();
   void UseCallerCharset(CharsetChoice charset);
@@ -111,6 +121,7 @@ class Door {
   std::string to_caller_;
   std::string sending_;  // the caller's bytes while they are written; kept for its capacity
   std::string to_console_;
+  bool link_may_have_bytes_ = true;  // no read has found the line empty since the last wake
   double visit_start_monotonic_ = 0;
   double visit_start_of_day_ = 0;
 };

@@ -17,7 +17,6 @@ constexpr double kBellPeriod = 1.0;
 constexpr double kJustPast = 0.05;
 constexpr double kFirstWarning = 240;
 constexpr double kSecondWarning = 270;
-constexpr double kIdleLimit = 300;
 
 }  // namespace
 
@@ -25,10 +24,24 @@ void Door::GetKey(std::string_view echo) {
   WaitForKey(echo, true);
 }
 
-void Door::ReceiveFromCaller() {
-  if (const std::size_t waiting = io.link->Waiting(); waiting > 0) {
-    caller_.Receive(io.link->Read(waiting), io.clock.Monotonic());
+bool Door::ReceiveFromCaller() {
+  // Nothing has come since the last read found the line empty, unless a wait woke since: the
+  // wait's poll tells of new bytes, so a key costs one poll and one read.
+  if (!link_may_have_bytes_) return false;
+  const std::string bytes = io.link->Read(kCallerReadBytes);
+  link_may_have_bytes_ = bytes.size() == kCallerReadBytes;
+  if (bytes.empty()) return false;
+  caller_.Receive(bytes, io.clock.Monotonic());
+  return true;
+}
+
+void Door::DropCallerTypeAhead() {
+  // All that waits on the line, up to a bound: a caller who sends without end still gets the
+  // prompt, and what comes after the bound is typed at the prompt, as it would be a moment later.
+  link_may_have_bytes_ = true;
+  for (int read = 0; read < kTypeAheadReads && ReceiveFromCaller(); ++read) {
   }
+  caller_.DropTypeAhead();
 }
 
 void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
@@ -38,10 +51,7 @@ void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
     // caller sent.
     keys_.Poll();
     for (int dropped = 0; dropped < 4 && !keys_.Empty(); ++dropped) keys_.Take();
-    if (Remote()) {
-      ReceiveFromCaller();
-      caller_.DropTypeAhead();
-    }
+    if (Remote()) DropCallerTypeAhead();
   }
 
   double next_watchdog = NextWatchdog();
@@ -55,8 +65,10 @@ void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
     }
     std::string remote;
     if (Remote()) {
-      ReceiveFromCaller();
+      // Keys already read come first; the line is read only for more. A caller who sends
+      // faster than the game takes keys waits on the line, not in the door's memory.
       remote = caller_.TakeKey(io.clock.Monotonic());
+      if (remote.empty() && ReceiveFromCaller()) remote = caller_.TakeKey(io.clock.Monotonic());
     }
     key = Upper(local + remote);
     if (!key.empty()) break;
@@ -73,6 +85,7 @@ void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
     const double escape = Remote() ? caller_.Deadline() : -1;
     io.waiter.WaitForInput(escape >= 0 ? std::min(escape, next_watchdog) : next_watchdog,
                            Watch::kKeyboardAndLink);
+    link_may_have_bytes_ = true;
   }
   s.ExitReason = key;
   // A cursor or function key shows nothing: echoed, its sequence would act on the screen.
@@ -82,7 +95,8 @@ void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
 std::string Door::InputField(int length, float column, float row) {
   std::string result;
   int accepted = 0;
-  bool typing = false;  // the entry has begun: type-ahead was dropped once, at its start
+  bool typing = false;       // the entry has begun: type-ahead was dropped once, at its start
+  bool field_clear = false;  // the field shows blanks and the cursor stands at its start
   GotoXY(column, row);
   auto clear_field = [&](std::string_view shown) {
     GotoXY(column, row);
@@ -95,19 +109,27 @@ std::string Door::InputField(int length, float column, float row) {
     typing = true;
     std::string key = s.ExitReason;
     const bool silent = IsSilentKey(key);
-    if (result.empty()) clear_field(silent ? "" : key);
+    // The empty field is cleared and shows the key at its start. Once it is clear, the key's
+    // echo already stands there: a caller who sends refused keys without end costs a few bytes
+    // each, not a field.
+    if (result.empty() && !field_clear) clear_field(silent ? "" : key);
     if (key == std::string(1, kBackspace)) {
       key.clear();
       result.clear();
       accepted = 0;
       clear_field("");
     }
+    field_clear = false;
     if (key == std::string(1, kEnter)) return result;
     if (key == " " || (key > "/" && key < "[")) {
       result += key;
       ++accepted;
-    } else if (!silent) {
-      SendText("\x08 ");  // takes back the refused key's echo; a silent key showed nothing
+    } else {
+      // Takes back the refused key's echo and leaves the cursor where the key was; a silent key
+      // showed nothing. After Backspace (the key emptied) the cursor already stands at the
+      // field's start, and the blank goes just before it.
+      if (!silent) SendText(key.empty() ? "\x08 " : "\x08 \x08");
+      field_clear = result.empty();
     }
   }
   return result;

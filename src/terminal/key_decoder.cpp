@@ -22,6 +22,10 @@ constexpr std::size_t kLongestSequence = 32;
 // The terminal answers kept for whoever asked.
 constexpr std::size_t kAnswersKept = 16;
 
+// The keys kept until the game takes them. More than any prompt takes: a caller who sends
+// without end loses what comes past them, as the next prompt would drop it as type-ahead.
+constexpr std::size_t kKeysKept = 128;
+
 bool IsFinalByte(unsigned char byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
@@ -67,6 +71,13 @@ bool IsTerminalAnswer(std::string_view sequence) {
   return final == 'R' || (final == 'c' && (sequence[2] == '?' || sequence[2] == '='));
 }
 
+std::size_t KeyDecoder::HeldBytes() const {
+  std::size_t held = partial_.capacity();
+  for (const std::string& key : keys_) held += sizeof key + key.capacity();
+  for (const std::string& answer : answers_) held += sizeof answer + answer.capacity();
+  return held;
+}
+
 std::vector<std::string> KeyDecoder::TakeAnswers() {
   return std::exchange(answers_, {});
 }
@@ -92,7 +103,7 @@ void KeyDecoder::Key(std::string key) {
     answers_.push_back(std::move(key));
     return;
   }
-  if (drop) return;
+  if (drop || keys_.size() == kKeysKept) return;
   keys_.push_back(std::move(key));
 }
 

@@ -45,6 +45,8 @@ class KeyDecoder {
   void DropWholeKeys();
   // The terminal's answers that have come, oldest first; emptied. They are never keys.
   std::vector<std::string> TakeAnswers();
+  // What the decoder holds of the caller's input, in bytes: bounded whatever came.
+  std::size_t HeldBytes() const;
 
  private:
   enum class State { kText, kEscape, kControlSequence, kSingleShift, kUtf8 };

@@ -105,7 +105,7 @@ TEST(ErrorMessages, FileSystemErrorsHaveCodesWhoseMessagesSayWhatHappened) {
     int code;
   } cases[] = {
       {EACCES, 75},  {EPERM, 75},  {EROFS, 75},   {ESTALE, 68}, {ENOTCONN, 68}, {ENOLCK, 73},
-      {EMFILE, 67},  {ENFILE, 67}, {ENOSPC, 61},  {EDQUOT, 61}, {EFBIG, 61},    {ENOENT, 53},
+      {EMFILE, 67},  {ENFILE, 67}, {ENOSPC, 61},  {EDQUOT, 61}, {EFBIG, 77},    {ENOENT, 53},
       {ENOTDIR, 76}, {EIO, 57},    {EUCLEAN, 72}, {EAGAIN, 70}, {ENODEV, 71},   {EXDEV, 71},
   };
   for (const auto& c : cases) {

@@ -51,13 +51,16 @@ std::string Door32Sys() {
 struct SocketLineTest : ::testing::Test {
   fs::path dir = GameDir("socket", "COM1");
   Loopback line;
-  DoorProcess door{dir, {}, {"--dropfile", "door32.sys"}};
+  // With the caller on the socket, the sysop's screen is where CORVREEL_CONSOLE says, never the
+  // door's standard output.
+  DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
+                   {"--dropfile", "door32.sys"}};
 
   void SetUp() override {
     WriteFile(dir / "door32.sys", Door32Sys());
     ASSERT_GE(line.door, 0);
     door.Inherit(line.door, kHandle);
-    door.StartDetached("console.txt");
+    door.StartDetached("stdout.txt");
     close(line.door);  // the BBS's own copy: the door holds the connection now
     line.door = -1;
   }
@@ -87,6 +90,7 @@ TEST_F(SocketLineTest, AWholeVisitWithWholeLinesFromATelnetClientEndsWithThePlay
   EXPECT_NE(client.received.find("100\r"), std::string::npos);
   EXPECT_EQ(client.received.find("[F2]END"), std::string::npos);
   EXPECT_NE(ReadFile(dir / "console.txt").find(" SOCKET GR "), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "stdout.txt"), "");
   EXPECT_FALSE(fs::exists(dir / "Dorerror.dat"));
 }
 
@@ -102,6 +106,8 @@ TEST_F(SocketLineTest, TheClientHangingUpEndsTheDoorAtOnceWithAReport) {
   const std::string report = ReadFile(dir / "Dorerror.dat");
   EXPECT_NE(report.find("Mode:SOCKET"), std::string::npos) << report;
   EXPECT_NE(report.find("ERROR: 24"), std::string::npos) << report;
+  // The report names what the door saw.
+  EXPECT_NE(report.find("DEV: SOCKET closed by the caller"), std::string::npos) << report;
 }
 
 // DOOR.SYS says COM0 (a local logon) while a port is set to stdio: the visit is local, on the

@@ -99,7 +99,7 @@ TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
   EXPECT_FALSE(FindFile(dir, "sub"));  // ordinary files only
 }
 
-TEST(Signals, AFileSizeLimitIsTheDiskFullFailureNotADeath) {
+TEST(Signals, AFileSizeLimitIsTheFileTooLargeFailureNotADeath) {
   // ulimit -f: the write past the limit must fail into the disk-full path, with the old file
   // whole and no temporary left, instead of the kernel's SIGXFSZ killing the door mid-write.
   const auto dir = std::filesystem::temp_directory_path() / "corvreel-file-size-limit";
@@ -121,7 +121,7 @@ TEST(Signals, AFileSizeLimitIsTheDiskFullFailureNotADeath) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), code::kDiskFull);
+  EXPECT_EQ(WEXITSTATUS(status), code::kFileTooLarge);  // not a full disk
   EXPECT_EQ(testing::ReadFile(dir / "Player.$$$"), "OLD\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }

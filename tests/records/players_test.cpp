@@ -463,10 +463,10 @@ std::vector<std::string> HiddenFiles(const std::filesystem::path& dir) {
   return names;
 }
 
-TEST_F(RecordsTest, FullDiskLeavesTheOldFileWhole) {
+TEST_F(RecordsTest, ASaveCutShortLeavesTheOldFileWhole) {
   WritePlayers(kThreePlayers);
   const pid_t pid = Fork([&] {
-    // The file-size limit makes every write past 100 bytes fail as a full disk would.
+    // The file-size limit makes every write past 100 bytes fail, as a full disk would.
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -475,7 +475,7 @@ TEST_F(RecordsTest, FullDiskLeavesTheOldFileWhole) {
     SavePlayers(door, players);
     return 0;
   });
-  EXPECT_EQ(ExitStatus(pid), code::kDiskFull);
+  EXPECT_EQ(ExitStatus(pid), code::kFileTooLarge);
   EXPECT_EQ(PlayersFile(), kThreePlayers);
   EXPECT_TRUE(HiddenFiles(dir).empty());
 }

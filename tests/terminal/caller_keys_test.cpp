@@ -66,7 +66,8 @@ TEST_F(DoorTest, ACursorKeyFirstInAFieldBlanksItAndShowsNothing) {
   machine.input.Remote("\x1bOB");
   machine.input.Remote("9\r", 0.5);
   EXPECT_EQ(door.InputField(6, 15, 12), "9");
-  EXPECT_EQ(Caller(), "\x1b[12;15H\x1b[12;15H      \x1b[12;15H9\x1b[12;15H      \x1b[12;15H9\r");
+  // The field, once clear, is not cleared again: the 9's echo already stands at its start.
+  EXPECT_EQ(Caller(), "\x1b[12;15H\x1b[12;15H      \x1b[12;15H9\r");
 }
 
 TEST_F(DoorTest, DelIsBackspaceAndErasesTheEntry) {

@@ -233,7 +233,7 @@ TEST_F(CallerTerminalTest, Utf8KeysSplitAcrossReadsAreOneKeyEach) {
     caller->Type(1.0, typed.substr(0, cut));
     caller->Type(1.5, typed.substr(cut));
     EXPECT_EQ(door->InputField(20, 47, 12), "AB");
-    EXPECT_EQ(Sent(), "\x1b[12;47HA\x1b[12;47H                    \x1b[12;47HA£\x08 B\r");
+    EXPECT_EQ(Sent(), "\x1b[12;47HA\x1b[12;47H                    \x1b[12;47HA£\x08 \x08" "B\r");
   }
   // Three reads for the three bytes of €, then £ at a prompt.
   Connect(Silent, 0, {CharsetChoice::kUtf8, MusicDialect::kClassic});

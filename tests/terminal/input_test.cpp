@@ -114,10 +114,21 @@ TEST_F(DoorTest, InputFieldBackspaceErasesTheWholeEntry) {
   EXPECT_NE(shown.find("12\b\x1b[12;15H      \x1b[12;15H\b "), std::string::npos) << shown;
 }
 
-TEST_F(DoorTest, InputFieldRejectsOtherKeysWithBackspaceAndBlank) {
+TEST_F(DoorTest, InputFieldTakesBackARefusedKeyAndLeavesTheCursorWhereItWas) {
   machine.input.RemoteKeys("5!a\r");
   EXPECT_EQ(door.InputField(6, 15, 12), "5A");
-  EXPECT_NE(Caller().find("5!\b A"), std::string::npos);
+  // Backspace, blank, backspace: the A lands right after the 5.
+  EXPECT_NE(Caller().find("5!\b \bA"), std::string::npos);
+}
+
+TEST_F(DoorTest, RefusedKeysAtAnEmptyFieldCostAFewBytesEachNotAField) {
+  machine.input.Remote(std::string(10, '!') + "\r");
+  EXPECT_EQ(door.InputField(6, 15, 12), "");
+  // The first key clears the field and is taken back; every later one is its echo and its
+  // taking back, four bytes.
+  std::string expected = "\x1b[12;15H!\x1b[12;15H      \x1b[12;15H!\b \b";
+  for (int key = 1; key < 10; ++key) expected += "!\b \b";
+  EXPECT_EQ(Caller(), expected + "\r");
 }
 
 TEST_F(DoorTest, InputFieldAcceptsBlankDigitsPunctuationAndLetters) {

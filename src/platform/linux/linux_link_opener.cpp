@@ -1,6 +1,7 @@
 #include "platform/linux/linux_link_opener.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/standard_error.h"
 #include "platform/linux/descriptor_link.h"
 #include "platform/linux/serial_link.h"
 
@@ -38,7 +40,15 @@ std::string PortDevice(std::string_view port) {
   return {};
 }
 
+bool StandardIoForced() {
+  const char* line = std::getenv("CORVREEL_LINE");
+  return line != nullptr && strcasecmp(line, "stdio") == 0;
+}
+
 HandedOverLine ClassifyHandedOver(int type, long handle) {
+  // The sysop says the caller is on standard I/O whatever the drop file's handle is (a host
+  // that relays the caller through a terminal and leaves the socket open in the door).
+  if (StandardIoForced()) return HandedOverLine::kStandardIo;
   // Descriptors 0 to 2 are standard input and output whatever they are.
   if (handle <= STDERR_FILENO || handle > INT_MAX) return HandedOverLine::kStandardIo;
   const int fd = static_cast<int>(handle);
@@ -66,6 +76,7 @@ LinuxLinkOpener::LinuxLinkOpener(Clock& clock, LinuxWaiter& waiter, LinuxKeyboar
 LinuxLinkOpener::~LinuxLinkOpener() {
   link_.reset();
   if (console_moved_) console_.set_fd(-1);
+  raw_console_.reset();  // the sysop's terminal given back before it is closed
   if (console_fd_ >= 0) close(console_fd_);
 }
 
@@ -82,34 +93,46 @@ Link& LinuxLinkOpener::Open(const LinkRequest& request, std::vector<std::string>
   if (auto refused = serial->ApplyPortSettings(request.base_address, request.irq)) {
     notes.push_back("NON-STANDARD Port settings not applied: " + *refused + ".");
   }
-  waiter_.set_link_fd(serial->fd());
+  waiter_.set_link_fd(serial->fd(), request.port);
   link_ = std::move(serial);
   return *link_;
 }
 
 void LinuxLinkOpener::MoveSysopOffStandardIo() {
   if (console_moved_) return;
-  // Standard output belongs to the caller now: the sysop's screen moves away, and standard
-  // input is the caller's keyboard, not the sysop's.
+  // Standard input and output are the caller's, or may be: the sysop's screen moves away, and
+  // standard input is never the sysop's keyboard. A terminal that CORVREEL_CONSOLE names is the
+  // sysop's screen and keyboard; a file there is a log of the screen.
   console_moved_ = true;
+  int keyboard = -1;
   const char* console_name = std::getenv("CORVREEL_CONSOLE");
   if (console_name != nullptr && *console_name) {
-    console_fd_ = open(console_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+    const int terminal = open(console_name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (terminal >= 0 && isatty(terminal)) {
+      console_fd_ = terminal;
+      keyboard = terminal;
+      raw_console_.emplace(terminal);
+    } else {
+      if (terminal >= 0) close(terminal);
+      console_fd_ =
+          open(console_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+    }
   }
   console_.set_fd(console_fd_);
-  keyboard_.set_fd(-1);
-  waiter_.set_keyboard_fd(-1);
+  keyboard_.set_fd(keyboard);
+  waiter_.set_keyboard_fd(keyboard);
 }
 
 Link& LinuxLinkOpener::OpenStdio() {
   MoveSysopOffStandardIo();
-  waiter_.set_link_fd(in_fd_);
 
   // A BBS runs the door on a pseudo-terminal in cooked mode; the caller's bytes must pass
   // unchanged both ways. Terminals already raw are left alone, so each is given back once.
   if (IsCookedTerminal(in_fd_)) raw_in_.emplace(in_fd_);
   if (IsCookedTerminal(out_fd_)) raw_out_.emplace(out_fd_);
-  link_ = std::make_unique<DescriptorLink>(in_fd_, out_fd_, "STDIO", TelnetWanted(false));
+  auto line = std::make_unique<DescriptorLink>(in_fd_, out_fd_, "STDIO", TelnetWanted(false));
+  waiter_.set_link_fd(line->in_fd(), "STDIO");
+  link_ = std::move(line);
   return *link_;
 }
 
@@ -117,10 +140,21 @@ Link& LinuxLinkOpener::OpenHandedOver(const LinkRequest& request, std::vector<st
   const int fd = static_cast<int>(request.handle);
   switch (ClassifyHandedOver(request.handed_over_type, request.handle)) {
     case HandedOverLine::kSocket:
+      // The caller is on the socket: standard input is never the sysop's keyboard, whatever
+      // it is (a host may relay the same caller through it).
+      MoveSysopOffStandardIo();
+      if (isatty(in_fd_) || isatty(out_fd_)) {
+        const std::string choice =
+            "The caller is on the socket DOOR32.SYS names (descriptor " + std::to_string(fd) +
+            "); standard input and output, a terminal, are left alone. Set CORVREEL_LINE=stdio "
+            "if the BBS relays the caller through that terminal.";
+        notes.push_back(choice);
+        TellStandardError("corvreel: " + choice + "\n");
+      }
       // Synchronet hands a door a socket it has already taken telnet out of.
       link_ = std::make_unique<DescriptorLink>(fd, fd, "SOCKET",
                                                TelnetWanted(std::getenv("SBBSNODE") == nullptr));
-      waiter_.set_link_fd(fd);
+      waiter_.set_link_fd(fd, "SOCKET");
       return *link_;
     case HandedOverLine::kTerminal: {
       // The BBS has set the line up: it keeps the speed it runs at.
@@ -128,7 +162,7 @@ Link& LinuxLinkOpener::OpenHandedOver(const LinkRequest& request, std::vector<st
       auto serial =
           std::make_unique<SerialLink>("/proc/self/fd/" + std::to_string(fd),
                                        running > 0 ? running : request.speed, clock_, notes);
-      waiter_.set_link_fd(serial->fd());
+      waiter_.set_link_fd(serial->fd(), "LINE");
       link_ = std::move(serial);
       return *link_;
     }

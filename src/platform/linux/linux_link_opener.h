@@ -6,7 +6,9 @@
 //
 // A line handed over in DOOR32.SYS needs no port setting: a socket (type 2) is the caller's
 // connection, a terminal (type 1) a serial line, and anything else (type 0, no handle, a handle
-// that is not open) means the caller is on standard input and output. CORVREEL_TELNET=on|off
+// that is not open) means the caller is on standard input and output; so does CORVREEL_LINE=stdio
+// whatever the drop file says. With the caller on a socket, standard input and output are left
+// alone: the sysop's screen and keys come from CORVREEL_CONSOLE only. CORVREEL_TELNET=on|off
 // says whether the door speaks telnet on the line: on by default for a socket, except under
 // Synchronet (SBBSNODE set), whose socket carries no telnet; off by default elsewhere.
 #pragma once
@@ -28,6 +30,9 @@ inline constexpr std::string_view kStdioDevice = "stdio";
 // The device a port name stands for, or empty for a name that is not COM1: to COM4:.
 std::string PortDevice(std::string_view port);
 
+// True when CORVREEL_LINE=stdio puts the caller on standard I/O whatever the drop file says.
+bool StandardIoForced();
+
 // What a line handed over in DOOR32.SYS is, from its type and handle.
 enum class HandedOverLine { kStandardIo, kSocket, kTerminal };
 HandedOverLine ClassifyHandedOver(int type, long handle);
@@ -48,8 +53,8 @@ class LinuxLinkOpener : public LinkOpener {
 
   Link& Open(const LinkRequest& request, std::vector<std::string>& notes) override;
 
-  // Standard input and output are the caller's: the sysop's screen moves to CORVREEL_CONSOLE
-  // (or nowhere) and there is no local keyboard. Done once; main calls it before start-up when
+  // Standard input and output are the caller's, or may be: the sysop's screen moves to
+  // CORVREEL_CONSOLE (or nowhere), and the keyboard is that terminal's or none. Done once; main calls it before start-up when
   // it knows the caller is on standard I/O, so that no message for the sysop reaches the caller.
   void MoveSysopOffStandardIo();
 
@@ -67,6 +72,7 @@ class LinuxLinkOpener : public LinkOpener {
   bool console_moved_ = false;
   std::optional<RawMode> raw_in_;
   std::optional<RawMode> raw_out_;
+  std::optional<RawMode> raw_console_;  // the sysop's terminal that CORVREEL_CONSOLE names
   std::unique_ptr<Link> link_;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <termios.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -61,13 +62,19 @@ std::string TranslateTerminalKeys(std::string& pending, std::string_view bytes);
 // The sysop's screen on a terminal or a file; code page 437 bytes become UTF-8 when `utf8`.
 class LinuxConsole : public Console {
  public:
-  LinuxConsole(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+  LinuxConsole(int fd, bool utf8) : fd_(fd), utf8_(utf8), watched_(fd >= 0 && isatty(fd)) {}
   void Write(std::string_view cp437) override;
-  void set_fd(int fd) { fd_ = fd; }  // -1: the sysop's screen goes nowhere
+  bool Watched() override { return watched_; }
+  // -1: the sysop's screen goes nowhere
+  void set_fd(int fd) {
+    fd_ = fd;
+    watched_ = fd >= 0 && isatty(fd);
+  }
 
  private:
   int fd_;
   bool utf8_;
+  bool watched_;  // a terminal, where a sysop may be reading
 };
 
 // Whether the console should get UTF-8: CORVREEL_CONSOLE_CHARSET=cp437|utf8 decides, else the
@@ -81,14 +88,21 @@ class LinuxWaiter : public Waiter {
   LinuxWaiter(Clock& clock, int keyboard_fd, int link_fd)
       : clock_(clock), keyboard_fd_(keyboard_fd), link_fd_(link_fd) {}
   void WaitForInput(double deadline, Watch watch) override;
-  void set_link_fd(int fd) { link_fd_ = fd; }
+  void CheckLine() override;
+  // The caller's line to watch, and how reports call it.
+  void set_link_fd(int fd, std::string name = "LINE") {
+    link_fd_ = fd;
+    link_name_ = std::move(name);
+  }
   void set_keyboard_fd(int fd) { keyboard_fd_ = fd; }
   int keyboard_fd() const { return keyboard_fd_; }
 
  private:
+  void Poll(double deadline, Watch watch);
   Clock& clock_;
   int keyboard_fd_;
   int link_fd_;
+  std::string link_name_ = "LINE";
 };
 
 // The PC speaker through the Linux console's tone ioctl, where this process may use it.

@@ -1,0 +1,87 @@
+// A caller who floods the line: whatever comes and however much, the door holds no more of it
+// than a small bound, reads it in bounded pieces, and goes on with the visit afterwards.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "door_fixture.h"
+#include "terminal/caller_input.h"
+
+namespace corvreel {
+namespace {
+
+using testing::DoorTest;
+
+struct Flood {
+  const char* name;
+  bool telnet;
+  std::string (*bytes)(std::size_t size);
+};
+
+std::string Repeat(std::string_view unit, std::size_t size) {
+  std::string out;
+  while (out.size() < size) out.append(unit);
+  return out;
+}
+
+const Flood kFloods[] = {
+    {"a pasted text", false, [](std::size_t n) { return Repeat("The quick brown fox.\r\n", n); }},
+    {"0xFF without telnet", false, [](std::size_t n) { return std::string(n, '\xff'); }},
+    {"IAC IAC under telnet", true, [](std::size_t n) { return Repeat("\xff\xff", n); }},
+    {"an open subnegotiation", true,
+     [](std::size_t n) { return "\xff\xfa\x18" + std::string(n, 'x'); }},
+    {"option requests", true, [](std::size_t n) { return Repeat("\xff\xfd\x18\xff\xfb\x1f", n); }},
+    {"an endless escape sequence", false,
+     [](std::size_t n) { return "\x1b[" + std::string(n, '1'); }},
+    {"cursor position reports", false, [](std::size_t n) { return Repeat("\x1b[12;40R", n); }},
+    {"random bytes", true,
+     [](std::size_t n) {
+       std::mt19937 random(1994);
+       std::string out(n, '\0');
+       for (char& c : out) c = static_cast<char>(random());
+       return out;
+     }},
+};
+
+TEST(CallerFlood, WhatIsHeldStaysWithinItsBoundWhateverComes) {
+  constexpr std::size_t kFlood = 4 << 20;
+  for (const Flood& flood : kFloods) {
+    SCOPED_TRACE(flood.name);
+    CallerInput input;
+    input.Start(flood.telnet);
+    const std::string bytes = flood.bytes(kFlood);
+    std::size_t most = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kCallerReadBytes) {
+      input.Receive(std::string_view(bytes).substr(at, kCallerReadBytes), 0.0);
+      input.TakeReplies();  // each read's replies leave with the next write
+      most = std::max(most, input.HeldBytes());
+    }
+    EXPECT_LE(most, kMostHeldBytes);
+    // The caller can still type: after the flood and a prompt's dropping of type-ahead, a key
+    // is a key.
+    input.DropTypeAhead();
+    input.Receive(flood.telnet ? "\xff\xf0q" : "\x1b\x1bq", 0.0);  // ends what the flood left open
+    std::string last;
+    for (std::string key; !(key = input.TakeKey(1.0)).empty();) last = key;
+    EXPECT_EQ(last, "q");
+  }
+}
+
+TEST_F(DoorTest, ATenMebibytePasteAtAFieldIsReadInBoundedPiecesAndTheVisitGoesOn) {
+  const std::string paste(10 << 20, '7');
+  machine.link.waiting = paste;
+  // The field takes its six keys from the paste and ends without Enter.
+  EXPECT_EQ(door.InputField(6, 15, 12), "777777");
+  // What the door read is the type-ahead it dropped and a piece or two: never the whole paste.
+  const std::size_t read = paste.size() - machine.link.waiting.size();
+  EXPECT_LE(read, (kTypeAheadReads + 2) * kCallerReadBytes);
+  // The caller stops; the next prompt takes the next key typed.
+  machine.link.waiting.clear();
+  machine.input.Remote("q", 0.5);
+  door.GetKey("N");
+  EXPECT_EQ(state.ExitReason, "Q");
+}
+
+}  // namespace
+}  // namespace corvreel
