@@ -176,6 +176,15 @@ void CheckHandedOver(Report& report, int type, long handle, SystemProbe& system)
     case HandedOverKind::kSocket:
       report.Ok(what + ": the caller's socket on descriptor " + std::to_string(handle) + ", " +
                 TelnetWords(system, !system.Variable("SBBSNODE")));
+      if (system.StandardIoIsTerminal()) {
+        report.Warn(what +
+                    ": the door's standard input and output are a terminal as well. A host "
+                    "that relays the caller through that terminal and leaves the socket open "
+                    "(Magicka's stdio mode, some pseudo-terminal set-ups) makes the caller "
+                    "talk to the door twice. The door takes the socket and leaves the terminal "
+                    "alone; if the host relays the caller through it, name its DOOR.SYS drop "
+                    "file instead, or set CORVREEL_LINE=stdio.");
+      }
       return;
     case HandedOverKind::kTerminal:
       report.Ok(what + ": the caller's serial line on descriptor " + std::to_string(handle) +
@@ -186,8 +195,9 @@ void CheckHandedOver(Report& report, int type, long handle, SystemProbe& system)
   }
   if ((type == 1 || type == 2) && handle > 2) {
     // Outside the BBS the handle is not open: only a check the BBS starts sees its line.
-    report.Note(what + ": descriptor " + std::to_string(handle) + " is no open " +
-                (type == 2 ? "socket" : "terminal") +
+    report.Note(what + ": descriptor " + std::to_string(handle) + " is " +
+                system.DescribeDescriptor(handle) + ", not a " +
+                (type == 2 ? "connected socket" : "terminal") +
                 " here, so a visit would take the caller on standard input and output. Run "
                 "the check from the door's own command line to see the line the BBS hands over.");
   } else {

@@ -34,6 +34,14 @@ class SystemProbe {
   virtual std::string PortDevice(std::string_view port) = 0;
   // What the DOOR32.SYS line of `type` and `handle` is here, as the door would take it.
   virtual HandedOverKind HandedOver(int type, long handle) = 0;
+  // What descriptor `handle` is in this process, in a few words ("a connected socket", "a pipe",
+  // "a datagram socket", "a file", "not open", ...).
+  virtual std::string DescribeDescriptor(long handle) {
+    static_cast<void>(handle);
+    return "not open";
+  }
+  // True when the door's standard input or output is a terminal.
+  virtual bool StandardIoIsTerminal() { return false; }
   // Whether the door would speak telnet on a line whose default is `by_default`.
   virtual bool TelnetWanted(bool by_default) = 0;
   // True when the check runs as root, whom file permissions do not stop.

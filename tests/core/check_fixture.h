@@ -49,6 +49,8 @@ class FakeProbe : public SystemProbe {
     return choice == "on" ? true : choice == "off" ? false : by_default;
   }
   bool Superuser() override { return false; }
+  bool terminal_stdio = false;  // standard input or output is a terminal
+  bool StandardIoIsTerminal() override { return terminal_stdio; }
   FileSystemInfo FileSystemOf(const fs::path&) override { return file_system; }
 };
 

@@ -263,12 +263,12 @@ TEST_F(CheckTest, TheLineADoor32SysHandsOverIsNamed) {
       {"2",
        "9",
        {},
-       "note    link: DOOR32.SYS type 2, handle 9: descriptor 9 is no open socket "
-       "here, so a visit would take the caller on standard input and output."},
+       "note    link: DOOR32.SYS type 2, handle 9: descriptor 9 is not open, not a connected "
+       "socket here, so a visit would take the caller on standard input and output."},
       {"1",
        "5",
        {},
-       "note    link: DOOR32.SYS type 1, handle 5: descriptor 5 is no open "
+       "note    link: DOOR32.SYS type 1, handle 5: descriptor 5 is not open, not a "
        "terminal here"},
   };
   WriteFile(dir / "CORVREEL.CFG", Config().DropFile("door32.sys").Text());
@@ -283,6 +283,24 @@ TEST_F(CheckTest, TheLineADoor32SysHandsOverIsNamed) {
         << output;
     EXPECT_NE(output.find("\n" + c.link), std::string::npos) << output;
   }
+}
+
+TEST_F(CheckTest, ASocketBesideATerminalOnStandardIoIsWarnedOf) {
+  // A host that relays the caller through a pseudo-terminal may still name the socket.
+  WriteFile(dir / "CORVREEL.CFG", Config().DropFile("door32.sys").Text());
+  WriteFile(dir / "door32.sys", Door32("2", "5"));
+  probe.open = {{5, HandedOverKind::kSocket}};
+  probe.terminal_stdio = true;
+  Check();
+  const std::vector<std::string> warnings = Lines("warning");
+  ASSERT_EQ(warnings.size(), 1u) << output;
+  EXPECT_NE(warnings[0].find("standard input and output are a terminal"), std::string::npos);
+  EXPECT_NE(warnings[0].find("CORVREEL_LINE=stdio"), std::string::npos);
+  EXPECT_NE(warnings[0].find("DOOR.SYS"), std::string::npos);
+  // Without the terminal there is nothing to warn of.
+  probe.terminal_stdio = false;
+  Check();
+  EXPECT_TRUE(Lines("warning").empty()) << output;
 }
 
 TEST_F(CheckTest, ASettingTheDoorDoesNotTakeIsWarnedOf) {

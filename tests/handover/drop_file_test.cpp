@@ -167,3 +167,45 @@ TEST(SpeedFactor, OneStepPer4800WithSixCountedAsFive) {
 
 }  // namespace
 }  // namespace corvreel
+
+namespace corvreel {
+namespace {
+
+// Drop files from a careless or hostile host: no line is kept whole past a few hundred bytes,
+// and a line that buries the rest of the file is the file cut short.
+TEST_F(DropFileTest, OverlongLinesAreCutToTheirFieldsOrAreAFileCutShort) {
+  const std::string ten_megabytes(10 << 20, 'A');
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+    int code;  // 0: read, with the caller's name as `name_shown`
+    std::string name_shown;
+  };
+  std::string long_name = DoorSys("COM2");
+  long_name.replace(long_name.find("John Smith"), 10, std::string(300, 'j'));
+  std::string nul_name = DoorSys("COM2");
+  nul_name.replace(nul_name.find("John Smith"), 10, std::string("John\0Smith", 10));
+  const Case cases[] = {
+      {"a 300-byte name", "DOOR.SYS", long_name, 0, std::string(40, 'J')},
+      {"NULs in the name", "DOOR.SYS", nul_name, 0, std::string("JOHN\0SMITH", 10)},
+      {"a 10 MB port line", "DOOR.SYS", ten_megabytes + "\n" + DoorSys("COM2"),
+       code::kInputPastEnd, ""},
+      {"a 10 MB name line", "door32.sys",
+       "2\n5\n38400\nBBS\n1\n" + ten_megabytes + "\nJohnny\n100\n60\n1\n3\n", code::kInputPastEnd,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drop(c.file, c.text);
+    EXPECT_EQ(FailureCode(), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(state.UserName, c.name_shown);
+      EXPECT_EQ(state.CommPort, "COM2:");
+    }
+    std::filesystem::remove(dir / c.file);
+  }
+}
+
+}  // namespace
+}  // namespace corvreel

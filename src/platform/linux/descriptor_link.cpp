@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 
 #include "platform/failure.h"
@@ -30,11 +31,34 @@ double Now() {
 }  // namespace
 
 bool IsSocket(int fd) {
+  return DescribeDescriptor(fd) == "a connected socket";
+}
+
+std::string DescribeDescriptor(long handle) {
+  if (handle < 0 || handle > INT_MAX) return "not open";
+  const int fd = static_cast<int>(handle);
   struct stat status {};
-  int type = 0;
-  socklen_t length = sizeof type;
-  return fd >= 0 && fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode) &&
-         getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+  if (fstat(fd, &status) != 0) return "not open";
+  if (S_ISSOCK(status.st_mode)) {
+    int type = 0;
+    int listening = 0;
+    socklen_t length = sizeof type;
+    getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length);
+    length = sizeof listening;
+    getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
+    sockaddr_storage peer{};
+    socklen_t peer_length = sizeof peer;
+    if (type != SOCK_STREAM) return "a datagram socket";
+    if (listening) return "a listening socket";
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0) {
+      return "an unconnected socket";
+    }
+    return "a connected socket";
+  }
+  if (isatty(fd)) return "a terminal";
+  if (S_ISFIFO(status.st_mode)) return "a pipe";
+  if (S_ISDIR(status.st_mode)) return "a directory";
+  return "a file";
 }
 
 std::string LineGoneCause(int fd, short revents) {

@@ -60,6 +60,10 @@ class DescriptorLink : public Link {
 // True when `fd` is an open descriptor of a connected stream socket.
 bool IsSocket(int fd);
 
+// What descriptor `handle` is, in a few words: "a connected socket", "a listening socket", "an
+// unconnected socket", "a datagram socket", "a terminal", "a pipe", "a file", "not open".
+std::string DescribeDescriptor(long handle);
+
 // Why the caller's line at `fd` is gone, from what poll() said of it ("closed by the caller" for
 // an end of its data, close or half-close; "reset by the caller"); empty while it is still there.
 std::string LineGoneCause(int fd, short revents);

@@ -167,6 +167,13 @@ Link& LinuxLinkOpener::OpenHandedOver(const LinkRequest& request, std::vector<st
       return *link_;
     }
     case HandedOverLine::kStandardIo:
+      if ((request.handed_over_type == 1 || request.handed_over_type == 2) && fd > STDERR_FILENO &&
+          !StandardIoForced()) {
+        const std::string what = request.handed_over_type == 2 ? "connected socket" : "terminal";
+        TellStandardError("corvreel: DOOR32.SYS names descriptor " + std::to_string(fd) +
+                          ", which is " + DescribeDescriptor(fd) + ", not a " + what +
+                          ": the caller is taken on standard input and output.\n");
+      }
       break;
   }
   return OpenStdio();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/linux/descriptor_link.h"
 #include "platform/linux/linux_link_opener.h"
 
 namespace corvreel::linux_platform {
@@ -57,6 +58,14 @@ HandedOverKind LinuxSystemProbe::HandedOver(int type, long handle) {
       break;
   }
   return HandedOverKind::kStandardIo;
+}
+
+std::string LinuxSystemProbe::DescribeDescriptor(long handle) {
+  return linux_platform::DescribeDescriptor(handle);
+}
+
+bool LinuxSystemProbe::StandardIoIsTerminal() {
+  return ::isatty(STDIN_FILENO) != 0 || ::isatty(STDOUT_FILENO) != 0;
 }
 
 bool LinuxSystemProbe::TelnetWanted(bool by_default) {

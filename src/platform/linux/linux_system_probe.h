@@ -16,6 +16,8 @@ class LinuxSystemProbe : public SystemProbe {
   std::optional<std::string> Variable(std::string_view name) override;
   std::string PortDevice(std::string_view port) override;
   HandedOverKind HandedOver(int type, long handle) override;
+  std::string DescribeDescriptor(long handle) override;
+  bool StandardIoIsTerminal() override;
   bool TelnetWanted(bool by_default) override;
   bool Superuser() override;
   FileSystemInfo FileSystemOf(const std::filesystem::path& dir) override;
