@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The door against a hostile caller on a socket the BBS handed over (DOOR32.SYS type 2, telnet
+on), beside a quiet caller's visit as the baseline.
+
+  hostile_caller.py BINARY ASSETS
+
+  quiet    to the bank, $100, quit: the baseline visit
+  floods   1 MiB of keys the bank's field refuses, then $100; 10 MiB pasted at the machine, then
+           quit: the visit goes on after both
+  stalled  1 MiB of refused keys at the bank from a caller who never reads again
+
+For each: the door's peak resident memory, the bytes it sent back, the seconds from the start of
+the attack to the end of the door, and its exit status. Prints one JSON object.
+"""
+
+import json
+import os
+import select
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+STEP_TIMEOUT = 30.0
+MIB = 1 << 20
+
+
+class Visit:
+    """corvreel with a connected socket handed over; `window` bounds the bytes in flight towards
+    the caller (the door's send buffer and the caller's receive buffer), 0 for the system's."""
+
+    def __init__(self, binary, assets, window=0):
+        self.dir = tempfile.mkdtemp(prefix="corvreel-hostile-")
+        for name in os.listdir(assets):
+            shutil.copy(os.path.join(assets, name), self.dir)
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        self.client = socket.socket()
+        if window:
+            self.client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, window)
+        self.client.connect(listener.getsockname())
+        door_end, _ = listener.accept()
+        listener.close()
+        if window:
+            door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, window)
+        handle = door_end.fileno()
+        with open(os.path.join(self.dir, "door32.sys"), "w") as drop:
+            drop.write("2\n%d\n38400\nBench BBS\n1\nBench Caller\nBench\n100\n60\n1\n1\n" % handle)
+        env = dict(os.environ, CORVREEL_CONSOLE_CHARSET="cp437")
+        env.pop("CORVREEL_CONSOLE", None)
+        # GNU time measures the door's own peak, not the forked interpreter's.
+        self.memory = os.path.join(self.dir, "peak.txt")
+        self.process = subprocess.Popen(
+            ["/usr/bin/time", "-f", "%M", "-o", self.memory, os.path.abspath(binary),
+             "--dropfile", "door32.sys"], cwd=self.dir, env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=[handle])
+        door_end.close()
+        self.output = bytearray()
+        self.received = 0
+
+    def read(self, timeout):
+        ready, _, _ = select.select([self.client], [], [], timeout)
+        if not ready:
+            return b""
+        try:
+            data = self.client.recv(65536)
+        except ConnectionError:
+            data = b""
+        if not data:
+            raise EOFError
+        self.received += len(data)
+        self.output += data
+        return data
+
+    def expect(self, text):
+        deadline = time.perf_counter() + STEP_TIMEOUT
+        while text not in self.output:
+            if time.perf_counter() > deadline:
+                raise RuntimeError("never saw %r" % text)
+            self.read(0.5)
+        self.output.clear()
+
+    def to_the_bank(self):
+        self.client.sendall(b"\xff\xfd\x01\xff\xfd\x03")
+        for prompt, keys in ((b"Online Sound at this time", b"\r\n"),
+                             (b"< Enter to Proceed >", b"\r\n"),
+                             (b"(i.e. ALT-M) <Y/N>", b"N"),
+                             (b"Did you hear anything? <Y/N>", b"N"),
+                             (b"Did you hear anything? <Y/N>", b"N"),
+                             (b"known at the Casino?", b"\r\n")):
+            self.expect(prompt)
+            self.client.sendall(keys)
+        self.expect(b"How much do you wish to withdraw?")
+
+    def flood(self, data, read=True):
+        """Sends `data` at full speed, reading what comes back unless told not to."""
+        view = memoryview(data)
+        self.client.setblocking(False)
+        deadline = time.perf_counter() + STEP_TIMEOUT
+        while view and time.perf_counter() < deadline and self.process.poll() is None:
+            readers = [self.client] if read else []
+            readable, writable, _ = select.select(readers, [self.client], [], 0.1)
+            if readable:
+                self.read(0)
+            if writable:
+                try:
+                    view = view[self.client.send(view):]
+                except (BlockingIOError, ConnectionError):
+                    pass
+        self.client.setblocking(True)
+
+    def drain(self, quiet=1.0):
+        """Reads until the door has sent nothing for `quiet` seconds."""
+        while self.read(quiet):
+            pass
+        self.output.clear()
+
+    def finish(self, started):
+        """Waits for the door's end: its status, peak memory and the seconds since `started`."""
+        self.process.wait(STEP_TIMEOUT)
+        with open(self.memory) as peak:
+            kib = int(peak.read().split()[-1])
+        status = self.process.returncode
+        return {"exit": status, "peak_mib": kib / 1024,
+                "seconds": time.perf_counter() - started, "sent_back_bytes": self.received}
+
+    def close(self):
+        if self.process.returncode is None:
+            self.process.kill()
+            self.process.wait()
+        self.client.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def quiet(binary, assets):
+    visit = Visit(binary, assets)
+    try:
+        visit.to_the_bank()
+        started = time.perf_counter()
+        visit.client.sendall(b"100\r\n")
+        visit.expect(b"\x1b[12;15H")
+        visit.drain()
+        visit.client.sendall(b"Q")
+        visit.expect(b"ScoreBoard? <Y/n>")
+        visit.client.sendall(b"N")
+        try:
+            visit.drain()
+        except EOFError:
+            pass
+        return visit.finish(started)
+    finally:
+        visit.close()
+
+
+def floods(binary, assets):
+    visit = Visit(binary, assets)
+    try:
+        visit.to_the_bank()
+        started = time.perf_counter()
+        before = visit.received
+        visit.flood(b"!" * MIB)
+        visit.drain()
+        refused = visit.received - before
+        visit.client.sendall(b"100\r\n")
+        visit.expect(b"\x1b[12;15H")
+        visit.drain()
+        before = visit.received
+        visit.flood(b"x" * (10 * MIB))
+        visit.drain()
+        pasted = visit.received - before
+        visit.client.sendall(b"Q")
+        visit.expect(b"ScoreBoard? <Y/n>")
+        visit.client.sendall(b"N")
+        try:
+            visit.drain()
+        except EOFError:
+            pass
+        result = visit.finish(started)
+        result.update({"refused_keys_sent_back_bytes": refused, "paste_sent_back_bytes": pasted})
+        return result
+    finally:
+        visit.close()
+
+
+def stalled(binary, assets):
+    visit = Visit(binary, assets, window=4096)
+    try:
+        visit.to_the_bank()
+        started = time.perf_counter()
+        visit.flood(b"!" * MIB, read=False)
+        return visit.finish(started)
+    finally:
+        visit.close()
+
+
+def main():
+    binary, assets = sys.argv[1:3]
+    print(json.dumps({"quiet": quiet(binary, assets), "floods": floods(binary, assets),
+                      "stalled": stalled(binary, assets)}))
+
+
+if __name__ == "__main__":
+    main()
