@@ -50,6 +50,7 @@ std::vector<fs::path> ArrivedPackets(const LeagueConfig& config) {
        it.increment(error)) {
     const std::string name = Lower(it->path().filename().string());
     if (name.starts_with(prefix) && name.ends_with(kPacketExtension)) found.push_back(it->path());
+    if (found.size() == 16 * kMaxPacketsPerSync) break;  // a flood is taken a part at a time
   }
   std::sort(found.begin(), found.end());
   if (found.size() > kMaxPacketsPerSync) found.resize(kMaxPacketsPerSync);

@@ -228,7 +228,9 @@ TEST(LeagueOverTheMailer, EachBoardShowsThePlayersOfBoth) {
 
   const std::string screen = Visit(
       harbour, "", "Bob Stone", {{prompt::kMenu, "L"}, {"\x1b[24;68H\x1b[1;33;40m<Enter>", "\r"}});
-  ShowsBothBoards(screen.substr(screen.find("LEAGUE STANDINGS")), "the L screen");
+  const std::size_t board = screen.find("LEAGUE STANDINGS: Corvanta Cup");
+  ASSERT_NE(board, std::string::npos) << "key L showed no league board";
+  ShowsBothBoards(screen.substr(board), "the L screen");
 }
 
 }  // namespace

@@ -134,8 +134,11 @@ TEST_F(LeagueTest, EachKindOfPacketIsTakenIgnoredOrMovedAside) {
 }
 
 TEST_F(LeagueTest, HostileTextInAnAliasReachesNoScreenOrPageAsItCame) {
-  const std::string hostile = "\x1b[2J<script>alert(1)</script>";
-  Arrive(league::SignedPacket(OtherPacket(9, {{hostile, 95000, 7}}), other_seed));
+  // Written by hand: this game's own writer would never send such an alias.
+  const std::string body =
+      "CORVREEL-LEAGUE 1\nleague Corvanta Cup\nboard 21:1/200\nmonth 2026-12\nsequence 9\n"
+      "row 95000 7 \x1b[2J<script>alert(1)</script>\n";
+  Arrive(body + SignatureLine(body, other_seed));
   ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
 
   // The escape byte is a blank, blanks at the front go, and 20 characters are kept.
