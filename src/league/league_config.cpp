@@ -1,12 +1,6 @@
 #include "league/league_config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "records/sanitise.h"
 
@@ -158,27 +152,13 @@ std::optional<ConfigRead> ReadLeagueConfig(const std::filesystem::path& dir) {
 }
 
 SecretRead ReadSecret(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return {std::nullopt, file.string() + ": " + std::strerror(errno)};
-  struct stat about {};
-  char text[kKeyBytes * 2 + 2];
-  ssize_t got = -1;
-  std::string fault;
-  if (::fstat(fd, &about) != 0) {
-    fault = std::strerror(errno);
-  } else if (!S_ISREG(about.st_mode)) {
-    fault = "not an ordinary file";
-  } else if ((about.st_mode & 077) != 0) {
-    fault = "others may read it: chmod 600 it (and make a new key, it may be known)";
-  } else if (about.st_uid != ::geteuid()) {
-    fault = "it belongs to another user";
-  } else {
-    got = ::read(fd, text, sizeof text);
-    if (got < 0) fault = std::strerror(errno);
+  const PrivateRead read = ReadPrivateFile(file, kKeyBytes * 2 + 2);
+  if (!read.bytes) {
+    std::string fault = file.string() + ": " + read.fault;
+    if (read.fault.starts_with("others may")) fault += "; make a new key too: it may be known";
+    return {std::nullopt, fault};
   }
-  ::close(fd);
-  if (!fault.empty()) return {std::nullopt, file.string() + ": " + fault};
-  const auto seed = ArrayFromHex<kKeyBytes>(Trim(std::string_view(text, std::size_t(got))));
+  const auto seed = ArrayFromHex<kKeyBytes>(Trim(*read.bytes));
   if (!seed) return {std::nullopt, file.string() + ": not a secret key of this game"};
   return {seed, ""};
 }

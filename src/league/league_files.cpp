@@ -1,10 +1,8 @@
 #include "league/league_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
+#include "platform/file_ops.h"
 #include "records/sanitise.h"
 
 namespace corvreel::league {
@@ -44,13 +42,11 @@ void LogLine(const std::filesystem::path& dir, Clock& clock, std::string_view te
   std::string line = clock.DateText() + " " + clock.TimeText() + "  ";
   AppendSanitised(line, text.substr(0, kMaxLogLine));
   line += "\r\n";
-  const std::string path = (dir / std::string(paths::kLog)).string();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  // One write of a short line: lines of nodes writing at once never mix.
-  const ssize_t written = ::write(fd, line.data(), line.size());
-  (void)written;
-  ::close(fd);
+  try {
+    AppendLine(dir / std::string(paths::kLog), line, std::string(paths::kLog));
+  } catch (const std::exception&) {
+    // A log that cannot be written is no reason to end anything.
+  }
 }
 
 }  // namespace corvreel::league

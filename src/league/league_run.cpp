@@ -1,18 +1,13 @@
 #include "league/league_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "league/league_files.h"
 #include "league/outbound.h"
 #include "league/packet.h"
 #include "league/standings.h"
 #include "platform/atomic_file.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "records/sanitise.h"
 
@@ -55,27 +50,6 @@ std::vector<fs::path> ArrivedPackets(const LeagueConfig& config) {
   std::sort(found.begin(), found.end());
   if (found.size() > kMaxPacketsPerSync) found.resize(kMaxPacketsPerSync);
   return found;
-}
-
-// At most `limit` + 1 bytes of an ordinary file; nothing for anything else.
-std::optional<std::string> ReadArrived(const fs::path& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat about {};
-  if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes(limit + 1, '\0');
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (got <= 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  bytes.resize(have);
-  return bytes;
 }
 
 // Moves a refused packet to league/bad under a safe name that is not taken yet.
@@ -170,7 +144,7 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
   std::vector<Packet> kept = KeptPackets(dir, config, month);
   for (const fs::path& file : arrived) {
     const std::string name = SanitiseName(file.filename().string());
-    const auto bytes = ReadArrived(file, kMaxPacketBytes);
+    const auto bytes = ReadAtMost(file, kMaxPacketBytes);
     if (!bytes) continue;  // gone already, or no ordinary file: left alone
     Judged judged = bytes->size() > kMaxPacketBytes
                         ? Judged{Verdict::kBad, "larger than a packet can be", std::nullopt}
@@ -227,20 +201,13 @@ void WriteScoreboardPage(const fs::path& dir, const std::vector<LocalRow>& rows)
 }
 
 KeygenResult MakeKeyFile(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    return {"", file.string() + ": " + std::strerror(errno) +
-                    (errno == EEXIST ? " (a key is there already: it is kept)" : "")};
-  }
   const KeyPair pair = NewKeyPair();
-  const std::string text = HexText(pair.seed) + "\n";
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!written) {
-    ::unlink(file.c_str());
-    return {"", file.string() + ": " + std::strerror(error)};
+  try {
+    if (!CreateNewFile(file, HexText(pair.seed) + "\n", 0600, file.filename().string())) {
+      return {"", file.string() + ": a key is there already; it is kept"};
+    }
+  } catch (const std::exception& failure) {
+    return {"", file.string() + ": " + failure.what()};
   }
   return {HexText(pair.public_key), ""};
 }

@@ -1,12 +1,10 @@
 #include "league/standings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "league/league_files.h"
 #include "platform/atomic_file.h"
+#include "platform/file_ops.h"
 
 namespace corvreel::league {
 namespace {
@@ -15,22 +13,6 @@ namespace fs = std::filesystem;
 
 fs::path KeptFile(const fs::path& dir, const FtnAddress& board) {
   return LeagueFolder(dir, paths::kBoards) / (AddressKey(board) + std::string(kPacketExtension));
-}
-
-// At most `limit` + 1 bytes of a file; nothing when it cannot be read.
-std::optional<std::string> ReadBounded(const fs::path& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  std::string bytes(limit + 1, '\0');
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (got <= 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  bytes.resize(have);
-  return bytes;
 }
 
 }  // namespace
@@ -61,7 +43,7 @@ std::vector<Packet> KeptPackets(const fs::path& dir, const LeagueConfig& config,
                                 std::string_view month) {
   std::vector<Packet> kept;
   for (const Member& member : config.members) {
-    const auto bytes = ReadBounded(KeptFile(dir, member.address), kMaxPacketBytes);
+    const auto bytes = ReadAtMost(KeptFile(dir, member.address), kMaxPacketBytes);
     if (!bytes) continue;
     PacketRead read = ReadPacket(*bytes, config.members);
     if (read.packet && read.packet->board == member.address &&
@@ -80,7 +62,7 @@ void KeepPacket(const fs::path& dir, const FtnAddress& board, std::string_view b
 void ForgetOtherMonths(const fs::path& dir, const LeagueConfig& config, std::string_view month) {
   for (const Member& member : config.members) {
     const fs::path file = KeptFile(dir, member.address);
-    const auto bytes = ReadBounded(file, kMaxPacketBytes);
+    const auto bytes = ReadAtMost(file, kMaxPacketBytes);
     if (!bytes) continue;
     const PacketRead read = ReadPacket(*bytes, config.members);
     if (!read.packet || read.packet->month != month) fs::remove(file);
