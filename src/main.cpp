@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/game_dir_check.h"
+#include "core/league_play.h"
 #include "core/startup.h"
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
@@ -82,6 +83,16 @@ int main(int argc, char** argv) {
       const int ready = CheckGameDir(".", command, system, lines);
       std::fputs(lines.str().c_str(), stdout);
       return ready;
+    }
+    case CommandLine::Action::kLeagueKeygen:
+    case CommandLine::Action::kLeagueSend:
+    case CommandLine::Action::kLeagueSync: {
+      LinuxClock clock;
+      std::ostringstream lines, faults;
+      const int status = RunLeagueCommand(command.action, ".", clock, lines, faults);
+      std::fputs(lines.str().c_str(), stdout);
+      std::fputs(faults.str().c_str(), stderr);
+      return status;
     }
     case CommandLine::Action::kVisit:
       break;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/check_report.h"
+#include "core/league_check.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/record_lock.h"
@@ -277,6 +278,7 @@ int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, S
     CheckScreenFiles(report, dir);
     CheckRecordFiles(report, dir);
     CheckLock(report, dir);
+    check::CheckLeague(report, dir);
   }
   if (report.failures() > 0) {
     out << "not ready: " << report.failures()

@@ -8,6 +8,7 @@
 #include "game/events.h"
 #include "game/random.h"
 #include "game/reels.h"
+#include "league/league_screen.h"
 #include "records/end_of_visit.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
@@ -167,6 +168,19 @@ MenuStep Scoreboard(Visit& visit) {
   return MenuStep::kRedrawMachine;
 }
 
+// Key L: the league's top ten, then the machine screen again, as after V. Without a league the
+// key is ignored like any other.
+MenuStep LeagueBoard(Visit& visit) {
+  if (!visit.league) return MenuStep::kMenuWait;
+  Door& door = visit.door;
+  league::ShowLeagueBoard(door, *visit.league);
+  ShowScreenFile(door, "CORVREEL.IMG", "Y");
+  door.StatusLine();
+  door.GotoXY(73, 22);
+  door.SendText(Text(kBrightWhite, PlainNumber(visit.s.TurnsLeft)) + "  ");
+  return MenuStep::kRedrawMachine;
+}
+
 // Key M: the largest bet allowed.
 MenuStep MaximumBetKey(Visit& visit) {
   MaximumBet(visit.s);
@@ -193,7 +207,7 @@ struct MenuCommand {
 constexpr MenuCommand kCommands[] = {
     {"Q", Quit},     {"C", ChangeMachine}, {"B", BetKey},     {"S", CycleSound},
     {"T", MusicOn},  {"H", Instructions},  {"V", Scoreboard}, {"M", MaximumBetKey},
-    {"\r", PlayKey}, {" ", PlayKey},
+    {"\r", PlayKey}, {" ", PlayKey},     {"L", LeagueBoard},
 };
 
 // The bet and the cash on row 12, then one key and what it asks for.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/league_play.h"
 #include "core/menu.h"
 #include "core/sysop_keys.h"
 #include "core/visit.h"
@@ -113,6 +114,7 @@ void OpeningScreens(Door& door) {
   MonthlyRollover(door, visit.players);
   LoadPlayers(door, visit.players);
   ApplyNewDay(door, visit.players);
+  StartLeague(visit);
   if (s.IsNewPlayer == 1) NewPlayerSetup(door, visit.players);
   s.TurnsLeft = s.TurnsPerDay - s.SpinsToday;
   BankWithdrawal(door);
@@ -134,6 +136,7 @@ int RunDoor(Door& door, LinkOpener& links, const CommandLine& command) {
   InstallErrorTrap(door);
   const int status = RunWithErrorTrap(door, [&] { StartVisit(visit, links, command); });
   door.end_of_visit = nullptr;
+  door.after_player_save = nullptr;
   return status;
 }
 

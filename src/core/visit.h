@@ -1,6 +1,9 @@
 // Everything a visit holds: the door with its state record, and the player table.
 #pragma once
 
+#include <optional>
+
+#include "league/league_config.h"
 #include "records/player_table.h"
 #include "terminal/door.h"
 
@@ -10,6 +13,7 @@ struct Visit {
   Door& door;
   SessionState& s;
   PlayerTable players;
+  std::optional<league::LeagueConfig> league;  // when the board plays in one
 
   explicit Visit(Door& visit_door) : door(visit_door), s(visit_door.s) {}
 };

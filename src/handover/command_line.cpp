@@ -15,6 +15,9 @@ Corvanta Reels: a slot-machine casino door for one BBS caller at a time.
   -D, --dropfile PATH   the drop file the BBS wrote for this caller (DOOR.SYS, DORINFOx.DEF or
                         DOOR32.SYS), in place of the configuration's first line
       --check           check that the game directory is ready, change nothing, and exit
+      --league-keygen   make this board's league key pair and show the public key
+      --league-send     send this board's standings to the league (LEAGUE.CFG)
+      --league-sync     take in the standings the mailer brought from other boards
   -h, --help            show this text and exit
       --version         show the version and exit
 
@@ -75,6 +78,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
     } else if (upper == "--CHECK") {
       if (line.action == CommandLine::Action::kVisit) line.action = CommandLine::Action::kCheck;
+    } else if (upper == "--LEAGUE-KEYGEN" || upper == "--LEAGUE-SEND" || upper == "--LEAGUE-SYNC") {
+      if (line.action == CommandLine::Action::kVisit) {
+        line.action = upper == "--LEAGUE-KEYGEN" ? CommandLine::Action::kLeagueKeygen
+                      : upper == "--LEAGUE-SEND" ? CommandLine::Action::kLeagueSend
+                                                 : CommandLine::Action::kLeagueSync;
+      }
     } else {
       return Mistake("unknown option " + std::string(word));
     }

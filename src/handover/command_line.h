@@ -13,7 +13,8 @@ namespace corvreel {
 inline constexpr std::string_view kProgramVersion = "2.0";
 
 struct CommandLine {
-  enum class Action { kVisit, kCheck, kHelp, kVersion, kMistake };
+  enum class Action { kVisit, kCheck, kHelp, kVersion, kMistake,
+                      kLeagueKeygen, kLeagueSend, kLeagueSync };
   Action action = Action::kVisit;
   // The words that are not options, joined by blanks: empty, a configuration file name or /L.
   std::string tail;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -171,7 +172,7 @@ void SavePlayers(Door& door, PlayerTable& players) {
   SessionState& s = door.s;
   if (!s.PlayerLoaded) return;
   s.CurrentFile = std::string(files::kPlayers);
-  const RecordLock lock = LockPlayerFile(door);
+  std::optional<RecordLock> lock(LockPlayerFile(door));
   TakeFile(door, players, ReadPlayers(door, true));
   RankPlayers(door, players);
   const std::string today = door.io.clock.DateText();
@@ -182,6 +183,8 @@ void SavePlayers(Door& door, PlayerTable& players) {
   s.CurrentFile = std::string(files::kPlayers);
   WriteFileAtomically(GamePath(door, files::kPlayers), PlayerFileText(s.PlayerFileDate, players),
                       s.CurrentFile);
+  lock.reset();  // other nodes save on while the league, if any, sends the new standings
+  if (door.after_player_save) door.after_player_save();
 }
 
 }  // namespace corvreel

@@ -143,6 +143,13 @@ std::string TextRow(int rank, const PlayerRecord& record) {
 }
 
 std::string ScoreboardFrameText() {
+  return ScoreboardFrameText(kBannerText);
+}
+
+std::string ScoreboardFrameText(std::string_view banner) {
+  std::string centred(banner.substr(0, kBannerText.size()));
+  centred.insert(0, (kBannerText.size() - centred.size()) / 2, ' ');
+  centred.resize(kBannerText.size(), ' ');
   FrameDrawing frame;
   frame.Add(kFrameStart);
   // Rows 1 to 5: the cyan title banner, its text on row 3.
@@ -155,7 +162,7 @@ std::string ScoreboardFrameText() {
       frame.Glyphs(kDoubleLine, 4);
       frame.Add(kBrightWhite);
       frame.Add("  ");
-      frame.Add(kBannerText);
+      frame.Add(centred);
       frame.Add("  ");
       frame.Add(kBrightYellow);
       frame.Glyphs(kDoubleLine, 4);

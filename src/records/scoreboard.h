@@ -33,8 +33,10 @@ std::string ScreenRow(int rank, const PlayerRecord& record);
 // A row of the plain-text board BLT.
 std::string TextRow(int rank, const PlayerRecord& record);
 
-// The frame picture of the board, as its pieces joined.
+// The frame picture of the board, as its pieces joined; another board's picture carries its own
+// banner text (centred in the banner's 57 columns, cut to them).
 std::string ScoreboardFrameText();
+std::string ScoreboardFrameText(std::string_view banner);
 
 // The pieces of a frame picture: each but the last ends in "save the cursor", each but the first
 // begins with "restore the cursor", so a line break between them in a file changes nothing.

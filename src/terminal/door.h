@@ -56,6 +56,9 @@ class Door {
   // What the game does at the end of a visit (set by the main flow): runs EndSession and does
   // not return. Unset, the watchdog ends the program at once.
   std::function<void()> end_of_visit;
+  // What the game does after every save of the player file, the lock let go (set by the main
+  // flow when the board plays in a league). Unset, nothing.
+  std::function<void()> after_player_save;
   // Decides what happens to a failure of the caller's line: true to write again.
   std::function<bool(const Failure&)> retry_link;
   // The caller's character set and music dialect: as the sysop set them (main), then with

@@ -40,6 +40,9 @@ TEST(CommandLine, WhatEachLineAsksFor) {
       {{"--version"}, Action::kVersion, "", ""},
       {{"--check", "node2.cfg"}, Action::kCheck, "node2.cfg", ""},
       {{"--check", "-D", "door.sys"}, Action::kCheck, "", "door.sys"},
+      {{"--league-keygen"}, Action::kLeagueKeygen, "", ""},
+      {{"--League-Send"}, Action::kLeagueSend, "", ""},
+      {{"--league-sync", "--league-send"}, Action::kLeagueSync, "", ""},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -68,7 +71,8 @@ TEST(CommandLine, MistakesSayWhatWasWrongInOneLine) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
-  for (const char* option : {"--dropfile", "-D", "--check", "--help", "--version", "/L"}) {
+  for (const char* option : {"--dropfile", "-D", "--check", "--help", "--version", "/L",
+                             "--league-keygen", "--league-send", "--league-sync"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

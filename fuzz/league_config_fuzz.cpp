@@ -1,0 +1,26 @@
+// LEAGUE.CFG as the door reads it: whatever it holds, a configuration read from it is one the
+// league can use, and its names are safe for screens and files.
+#include <cstdint>
+#include <string>
+
+#include "fuzz_door.h"
+#include "league/league_config.h"
+
+using namespace corvreel;
+using namespace corvreel::league;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const ConfigRead read = ParseLeagueConfig(fuzz::Bytes(data, size), "/games/reels");
+  fuzz::Require(read.config.has_value() == read.fault.empty());
+  if (!read.config) return 0;
+  const LeagueConfig& config = *read.config;
+  fuzz::Require(!config.league.empty() && config.Find(config.address) != nullptr);
+  fuzz::Require(config.members.size() <= kMaxMembers && config.outbound_zone > 0);
+  fuzz::Require(config.outbound.is_absolute() && config.inbound.is_absolute() &&
+                config.secret.is_absolute());
+  for (const Member& member : config.members) {
+    fuzz::Require(!member.name.empty() && member.name.size() <= kMaxNameBytes);
+    for (const char c : member.name) fuzz::Require(static_cast<unsigned char>(c) >= 32 && c != 127);
+  }
+  return 0;
+}

@@ -1,0 +1,53 @@
+#include "core/league_check.h"
+
+#include "league/league_config.h"
+#include "league/signing.h"
+#include "platform/files.h"
+
+namespace corvreel::check {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of the mailer's that the door must read and write (it adds to .flo files in the
+// outbound and removes the packets it took from the inbound).
+void CheckFolder(Report& report, std::string_view what, const fs::path& folder) {
+  const std::string name = "league " + std::string(what) + " " + folder.string();
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    report.Fail(name + ": not a directory. Make it, or name the mailer's own in LEAGUE.CFG.");
+  } else if (const int refused = AccessError(folder, Access::kReadWrite)) {
+    report.Fail(name + ": this user may not read and write in it (" + Reason(refused) +
+                "). Put the BBS's user in the mailer's group and give the group write access.");
+  } else {
+    report.Ok(name + ": readable and writable");
+  }
+}
+
+}  // namespace
+
+void CheckLeague(Report& report, const fs::path& dir) {
+  const auto read = league::ReadLeagueConfig(dir);
+  if (!read) return;
+  if (!read->config) {
+    report.Fail("LEAGUE.CFG: " + read->fault + ". See docs/league.md.");
+    return;
+  }
+  const league::LeagueConfig& config = *read->config;
+  report.Ok("LEAGUE.CFG: league " + Quoted(config.league) + ", this board " +
+            league::AddressText(config.address) + " " + Quoted(config.Self().name) + ", " +
+            std::to_string(config.members.size()) + " members");
+  CheckFolder(report, "outbound", config.outbound);
+  CheckFolder(report, "inbound", config.inbound);
+  const league::SecretRead secret = league::ReadSecret(config.secret);
+  if (!secret.seed) {
+    report.Fail("league secret key " + secret.fault);
+  } else if (league::PublicKeyOf(*secret.seed) != config.Self().key) {
+    report.Fail("league secret key " + config.secret.string() +
+                ": not the key whose public half the member list gives for this board");
+  } else {
+    report.Ok("league secret key: readable by this user only, and matches the member list");
+  }
+}
+
+}  // namespace corvreel::check

@@ -1,0 +1,144 @@
+#include "core/league_play.h"
+
+#include <exception>
+
+#include "league/league_files.h"
+#include "league/league_run.h"
+#include "league/packet.h"
+#include "platform/files.h"
+#include "records/game_files.h"
+#include "records/player_file.h"
+#include "records/scoreboard.h"
+#include "terminal/text.h"
+
+namespace corvreel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Seconds a save waits for another node's hold on the league; the scheduler's commands wait
+// longer, as nobody is waiting on them.
+constexpr double kVisitLockWait = 2.0;
+constexpr double kCommandLockWait = 30.0;
+
+// The standings after a save of the visit's player file; a failure is logged, never shown.
+void SendAfterSave(Visit& visit) {
+  try {
+    const std::vector<league::LocalRow> rows = LocalTopTen(visit.players);
+    league::WriteScoreboardPage(visit.door.dir, rows);
+    league::SendStandings(visit.door.dir, *visit.league, visit.door.io.clock,
+                          league::MonthOfDate(visit.s.PlayerFileDate), rows, kVisitLockWait);
+  } catch (const std::exception& failure) {
+    league::LogLine(visit.door.dir, visit.door.io.clock,
+                    std::string("no standings sent: ") + failure.what());
+  }
+}
+
+int Keygen(const fs::path& dir, std::ostream& out, std::ostream& err) {
+  const auto read = league::ReadLeagueConfig(dir);
+  const fs::path file =
+      read && read->config ? read->config->secret : dir / std::string("LEAGUE.KEY");
+  const league::KeygenResult made = league::MakeKeyFile(file);
+  if (!made.fault.empty()) {
+    err << "corvreel: no key made: " << made.fault << '\n';
+    return 1;
+  }
+  out << "secret key written to " << file.string() << " (readable by this user only)\n"
+      << "public key: " << made.public_key << '\n'
+      << "this board's line for every member's LEAGUE.CFG:\n"
+      << "member "
+      << (read && read->config ? league::AddressText(read->config->address) : "ZONE:NET/NODE")
+      << ' ' << made.public_key << " BOARD NAME\n";
+  return 0;
+}
+
+int Send(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out,
+         std::ostream& err) {
+  const std::string month = league::MonthOfDate(clock.DateText());
+  std::vector<league::LocalRow> rows;
+  if (const auto path = FindFile(dir, files::kPlayers)) {
+    PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, std::string(files::kPlayers)));
+    // A file of last month is last month's standings: this month has none yet.
+    if (league::MonthOfDate(file.date) == month) {
+      SortRankOrder(file.table);
+      rows = LocalTopTen(file.table);
+    }
+  }
+  league::WriteScoreboardPage(dir, rows);
+  const league::SendResult sent =
+      league::SendStandings(dir, config, clock, month, rows, kCommandLockWait);
+  if (!sent.sent) {
+    err << "corvreel: " << sent.fault << '\n';
+    return 1;
+  }
+  out << "standings of " << month << " sent: " << rows.size() << " players";
+  if (sent.waiting > 0) out << "; " << sent.waiting << " members' mail was busy, sent next time";
+  out << '\n';
+  return 0;
+}
+
+int Sync(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out,
+         std::ostream& err) {
+  const league::SyncResult result = league::SyncLeague(dir, config, clock, kCommandLockWait);
+  if (result.busy) {
+    err << "corvreel: another node held the league's lock; nothing merged\n";
+    return 1;
+  }
+  out << "packets taken: " << result.accepted << ", ignored: " << result.ignored
+      << ", bad: " << result.bad << (result.bad > 0 ? " (see LEAGUE.LOG)" : "") << '\n';
+  return 0;
+}
+
+}  // namespace
+
+void StartLeague(Visit& visit) {
+  Door& door = visit.door;
+  try {
+    const auto read = league::ReadLeagueConfig(door.dir);
+    if (!read) return;
+    if (!read->config) {
+      league::LogLine(door.dir, door.io.clock, "LEAGUE.CFG: " + read->fault + "; no league play");
+      return;
+    }
+    visit.league = *read->config;
+    league::SyncLeague(door.dir, *visit.league, door.io.clock, 0);
+  } catch (const std::exception& failure) {
+    league::LogLine(door.dir, door.io.clock, std::string("league: ") + failure.what());
+  }
+  if (visit.league) door.after_player_save = [&visit] { SendAfterSave(visit); };
+}
+
+std::vector<league::LocalRow> LocalTopTen(const PlayerTable& players) {
+  std::vector<league::LocalRow> rows;
+  for (const BoardRow& row : TopTen(players)) {
+    const PlayerRecord& record = players.Slot(row.slot);
+    rows.push_back({record.Alias, record.Money,
+                    static_cast<std::int64_t>(RoundHalfEven(record.SpinsTotal)), record.LastDate});
+  }
+  return rows;
+}
+
+int RunLeagueCommand(CommandLine::Action action, const fs::path& dir, Clock& clock,
+                     std::ostream& out, std::ostream& err) {
+  try {
+    if (action == CommandLine::Action::kLeagueKeygen) return Keygen(dir, out, err);
+    const auto read = league::ReadLeagueConfig(dir);
+    if (!read) {
+      err << "corvreel: no LEAGUE.CFG here: this board plays in no league\n";
+      return 1;
+    }
+    if (!read->config) {
+      err << "corvreel: LEAGUE.CFG: " << read->fault << '\n';
+      return 1;
+    }
+    if (action == CommandLine::Action::kLeagueSend)
+      return Send(dir, *read->config, clock, out, err);
+    return Sync(dir, *read->config, clock, out, err);
+  } catch (const std::exception& failure) {
+    err << "corvreel: " << failure.what() << '\n';
+    league::LogLine(dir, clock, failure.what());
+    return 1;
+  }
+}
+
+}  // namespace corvreel

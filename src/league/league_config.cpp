@@ -1,0 +1,166 @@
+#include "league/league_config.h"
+
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "records/sanitise.h"
+
+namespace corvreel::league {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The first word of `text`, taken off it.
+std::string_view TakeWord(std::string_view& text) {
+  text = Trim(text);
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  const std::string_view word = text.substr(0, end);
+  text = Trim(text.substr(end));
+  return word;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return lower;
+}
+
+// A name from the file, made safe and cut to its length; empty when nothing is left.
+std::string SafeName(std::string_view text) {
+  std::string name = SanitiseName(text);
+  if (name.size() > kMaxNameBytes) name = SanitiseName(name.substr(0, kMaxNameBytes));
+  return name;
+}
+
+std::filesystem::path FromDir(const std::filesystem::path& dir, std::string_view path) {
+  const std::filesystem::path given{std::string(path)};
+  return given.is_absolute() ? given : dir / given;
+}
+
+}  // namespace
+
+const Member* LeagueConfig::Find(const FtnAddress& board) const {
+  for (const Member& member : members) {
+    if (member.address == board) return &member;
+  }
+  return nullptr;
+}
+
+ConfigRead ParseLeagueConfig(std::string_view text, const std::filesystem::path& dir) {
+  ConfigRead read;
+  if (text.size() > kMaxConfigBytes) {
+    read.fault = "longer than " + std::to_string(kMaxConfigBytes) + " bytes";
+    return read;
+  }
+  LeagueConfig config;
+  bool has_address = false;
+  int line_number = 0;
+  auto fail = [&](const std::string& what) {
+    read.fault = "line " + std::to_string(line_number) + ": " + what;
+    return read;
+  };
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t end = text.find('\n');
+    std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    const std::string keyword = Lower(TakeWord(line));
+    if (line.empty()) return fail(keyword + " has no value");
+    if (keyword == "league") {
+      config.league = SafeName(line);
+      if (config.league.empty()) return fail("the league's name is empty");
+    } else if (keyword == "address") {
+      const auto address = ParseAddress(line);
+      if (!address) return fail("not an address (zone:net/node or zone:net/node.point)");
+      config.address = *address;
+      has_address = true;
+    } else if (keyword == "outbound") {
+      config.outbound = FromDir(dir, line);
+    } else if (keyword == "outbound-zone") {
+      const auto zone = ParseAddress(std::string(line) + ":0/0");
+      if (!zone) return fail("not a zone number");
+      config.outbound_zone = zone->zone;
+    } else if (keyword == "inbound") {
+      config.inbound = FromDir(dir, line);
+    } else if (keyword == "secret") {
+      config.secret = FromDir(dir, line);
+    } else if (keyword == "member") {
+      Member member;
+      const auto address = ParseAddress(TakeWord(line));
+      if (!address) return fail("the member's address is not an address");
+      const auto key = ArrayFromHex<kKeyBytes>(TakeWord(line));
+      if (!key) return fail("the member's public key is not 64 hexadecimal digits");
+      member.address = *address;
+      member.key = *key;
+      member.name = SafeName(line);
+      if (member.name.empty()) return fail("the member has no name");
+      if (config.Find(member.address)) return fail("this member is listed twice");
+      if (config.members.size() == kMaxMembers) {
+        return fail("more than " + std::to_string(kMaxMembers) + " members");
+      }
+      config.members.push_back(std::move(member));
+    } else {
+      return fail("unknown keyword " + SafeName(keyword));
+    }
+  }
+  line_number = 0;
+  const char* missing = config.league.empty()     ? "league"
+                        : !has_address            ? "address"
+                        : config.outbound.empty() ? "outbound"
+                        : config.inbound.empty()  ? "inbound"
+                        : config.secret.empty()   ? "secret"
+                                                  : nullptr;
+  if (missing) {
+    read.fault = std::string("no ") + missing + " line";
+    return read;
+  }
+  if (!config.Find(config.address)) {
+    read.fault = "this board's address " + AddressText(config.address) + " is not a member";
+    return read;
+  }
+  if (config.outbound_zone == 0) config.outbound_zone = config.address.zone;
+  read.config = std::move(config);
+  return read;
+}
+
+std::optional<std::filesystem::path> FindLeagueConfig(const std::filesystem::path& dir) {
+  return FindFile(dir, kConfigName);
+}
+
+std::optional<ConfigRead> ReadLeagueConfig(const std::filesystem::path& dir) {
+  const auto path = FindLeagueConfig(dir);
+  if (!path) return std::nullopt;
+  std::error_code error;
+  if (std::filesystem::file_size(*path, error) > kMaxConfigBytes && !error) {
+    return ConfigRead{std::nullopt, "longer than " + std::to_string(kMaxConfigBytes) + " bytes"};
+  }
+  try {
+    return ParseLeagueConfig(ReadWholeFile(*path, std::string(kConfigName)), dir);
+  } catch (const std::exception& failure) {
+    return ConfigRead{std::nullopt, std::string("cannot be read: ") + failure.what()};
+  }
+}
+
+SecretRead ReadSecret(const std::filesystem::path& file) {
+  const PrivateRead read = ReadPrivateFile(file, kKeyBytes * 2 + 2);
+  if (!read.bytes) {
+    std::string fault = file.string() + ": " + read.fault;
+    if (read.fault.starts_with("others may")) fault += "; make a new key too: it may be known";
+    return {std::nullopt, fault};
+  }
+  const auto seed = ArrayFromHex<kKeyBytes>(Trim(*read.bytes));
+  if (!seed) return {std::nullopt, file.string() + ": not a secret key of this game"};
+  return {seed, ""};
+}
+
+}  // namespace corvreel::league

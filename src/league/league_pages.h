@@ -1,0 +1,42 @@
+// The league's board as the caller sees it, as the bulletin BLTL. and as web pages; and the
+// local top ten as a web page. Every text from outside is made safe before it is put in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "league/standings.h"
+
+namespace corvreel::league {
+
+// A row of this board's own top ten, as BLT. shows it.
+struct LocalRow {
+  std::string alias;
+  std::int32_t money = 0;
+  std::int64_t spins = 0;
+  std::string last_date;
+};
+
+// The header above the league's rows, from column 10 of row 6.
+std::string LeagueHeader();
+
+// A league row as the caller sees it: white rank, then yellow alias, money, board and spins.
+std::string LeagueScreenRow(int rank, const LeagueRow& row);
+
+// The frame picture of the league's board, its banner naming the league.
+std::string LeagueFrame(std::string_view league);
+
+// BLTL.: the league's board as an ANSI screen, laid out as BLTG. is.
+std::string LeagueBulletin(std::string_view league, const std::vector<LeagueRow>& rows);
+
+// league.html and scoreboard.html: HTML5 pages in the board's colours, with no script.
+std::string LeaguePage(std::string_view league, std::string_view month,
+                       const std::vector<LeagueRow>& rows);
+std::string ScoreboardPage(const std::vector<LocalRow>& rows);
+
+// Text for a page: code page 437 in UTF-8, with & < > " ' written as entities.
+std::string HtmlText(std::string_view cp437);
+
+}  // namespace corvreel::league

@@ -1,0 +1,38 @@
+// Small file operations beyond reading and replacing whole files: a file made only when it is
+// not there (a lock or a secret), a line added to a list another program also writes, a file
+// from outside read no further than a bound, and a private file read only while it is private.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvreel {
+
+// Makes the file with `content` and `mode`, flushed to disk; false, with nothing changed, when a
+// file of that name is there already. Other failures throw a Failure naming `device`.
+bool CreateNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
+                   const std::string& device);
+
+// Adds `line` (ending with LF) to the end of the file, made when missing, in one write, and
+// flushes it. A last line left without its LF is ended first, so the new line stands alone.
+// Failures throw a Failure naming `device`.
+void AppendLine(const std::filesystem::path& path, std::string_view line,
+                const std::string& device);
+
+// At most `limit` + 1 bytes of an ordinary file (so that a longer one shows as longer); nothing
+// for a missing file, a link, a device or a pipe. Never blocks on what is no ordinary file.
+std::optional<std::string> ReadAtMost(const std::filesystem::path& path, std::size_t limit);
+
+// At most `limit` bytes of a file that belongs to this user and that nobody else may read or
+// write; `fault` says in words what is wrong when it is not so.
+struct PrivateRead {
+  std::optional<std::string> bytes;
+  std::string fault;
+};
+PrivateRead ReadPrivateFile(const std::filesystem::path& path, std::size_t limit);
+
+}  // namespace corvreel

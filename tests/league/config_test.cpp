@@ -1,0 +1,129 @@
+// LEAGUE.CFG and the board's secret key as the door reads them, and --check's lines for them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/check_report.h"
+#include "core/league_check.h"
+#include "league/league_run.h"
+#include "league_fixture.h"
+
+namespace corvreel {
+namespace {
+
+using testing::LeagueTest;
+
+TEST_F(LeagueTest, TheConfigurationIsReadWithPathsFromTheGameDirectory) {
+  std::string text = ConfigText();
+  text.replace(text.find("league "), 7, "LEAGUE  ");  // keywords in any case, blanks between
+  const league::ConfigRead read = league::ParseLeagueConfig(text, game);
+  ASSERT_TRUE(read.config) << read.fault;
+  EXPECT_EQ(read.config->league, "Corvanta Cup");
+  EXPECT_EQ(read.config->address, (league::FtnAddress{21, 1, 100, 0}));
+  EXPECT_EQ(read.config->secret, game / "LEAGUE.KEY");
+  EXPECT_EQ(read.config->outbound_zone, 21) << "the board's own zone unless told";
+  ASSERT_EQ(read.config->members.size(), 2u);
+  EXPECT_EQ(read.config->Self().name, "Lighthouse");
+  EXPECT_EQ(read.config->members[1].key, league::PublicKeyOf(other_seed));
+}
+
+TEST_F(LeagueTest, AWrongConfigurationSaysWhatAndWhere) {
+  const std::string good = ConfigText();
+  const std::string key = league::HexText(league::PublicKeyOf(other_seed));
+  struct Wrong {
+    std::string text;
+    const char* fault;
+  };
+  const auto without = [&](const std::string& line) {
+    std::string text = good;
+    text.erase(text.find(line), text.find('\n', text.find(line)) + 1 - text.find(line));
+    return text;
+  };
+  const Wrong cases[] = {
+      {without("league "), "no league line"},
+      {without("address "), "no address line"},
+      {without("outbound "), "no outbound line"},
+      {without("inbound "), "no inbound line"},
+      {without("secret "), "no secret line"},
+      {without("member 21:1/100"), "this board's address 21:1/100 is not a member"},
+      {good + "address 21/100\n", "line 9: not an address"},
+      {good + "member 21:1/300 " + key.substr(2) + " Short\n", "line 9: the member's public key"},
+      {good + "member 21:1/200 " + key + " Again\n", "line 9: this member is listed twice"},
+      {good + "member 21:1/300 " + key + "\n", "line 9: the member has no name"},
+      {good + "outbound-zone zero\n", "line 9: not a zone number"},
+      {good + "colour red\n", "line 9: unknown keyword colour"},
+      {good + "league\n", "line 9: league has no value"},
+      {good + std::string(70000, '#'), "longer than 65536 bytes"},
+  };
+  for (const Wrong& wrong : cases) {
+    const league::ConfigRead read = league::ParseLeagueConfig(wrong.text, game);
+    EXPECT_FALSE(read.config) << wrong.fault;
+    EXPECT_EQ(read.fault.substr(0, std::string(wrong.fault).size()), wrong.fault);
+  }
+}
+
+TEST_F(LeagueTest, TheSecretKeyIsReadOnlyWhenNobodyElseMayReadIt) {
+  EXPECT_EQ(league::ReadSecret(game / "LEAGUE.KEY").seed, own_seed);
+  for (const mode_t open_to_others : {0640, 0604, 0644}) {
+    ::chmod((game / "LEAGUE.KEY").c_str(), open_to_others);
+    const league::SecretRead read = league::ReadSecret(game / "LEAGUE.KEY");
+    EXPECT_FALSE(read.seed);
+    EXPECT_NE(read.fault.find("others may read it"), std::string::npos) << read.fault;
+  }
+  EXPECT_FALSE(league::ReadSecret(game / "NO.KEY").seed);
+}
+
+TEST_F(LeagueTest, KeygenMakesAKeyOnlyThisUserMayReadAndNeverReplacesOne) {
+  const league::KeygenResult made = league::MakeKeyFile(game / "NEW.KEY");
+  ASSERT_EQ(made.fault, "");
+  struct stat about {};
+  ASSERT_EQ(::stat((game / "NEW.KEY").c_str(), &about), 0);
+  EXPECT_EQ(about.st_mode & 0777, 0600u);
+  const league::SecretRead read = league::ReadSecret(game / "NEW.KEY");
+  ASSERT_TRUE(read.seed);
+  EXPECT_EQ(league::HexText(league::PublicKeyOf(*read.seed)), made.public_key);
+
+  const league::KeygenResult again = league::MakeKeyFile(game / "NEW.KEY");
+  EXPECT_EQ(again.public_key, "");
+  EXPECT_EQ(league::ReadSecret(game / "NEW.KEY").seed, read.seed) << "the old key is kept";
+}
+
+// --check's lines for the league, and how many failed.
+std::pair<std::string, int> Checked(const std::filesystem::path& game) {
+  std::ostringstream out;
+  check::Report report(out);
+  check::CheckLeague(report, game);
+  return {out.str(), report.failures()};
+}
+
+TEST_F(LeagueTest, TheCheckLooksAtTheLeagueAndChangesNothing) {
+  const auto [ready, failures] = Checked(game);
+  EXPECT_EQ(failures, 0) << ready;
+  EXPECT_NE(ready.find("ok      LEAGUE.CFG: league \"Corvanta Cup\", this board 21:1/100 "
+                       "\"Lighthouse\", 2 members"),
+            std::string::npos)
+      << ready;
+  EXPECT_FALSE(std::filesystem::exists(game / "league")) << "the check made nothing";
+
+  std::filesystem::remove(inbound);
+  ::chmod((game / "LEAGUE.KEY").c_str(), 0644);
+  const auto [broken, broken_failures] = Checked(game);
+  EXPECT_EQ(broken_failures, 2) << broken;
+  EXPECT_NE(broken.find("FAILED  league inbound"), std::string::npos);
+  EXPECT_NE(broken.find("FAILED  league secret key"), std::string::npos);
+
+  std::filesystem::remove(game / "LEAGUE.CFG");
+  EXPECT_EQ(Checked(game), std::make_pair(std::string(), 0)) << "no league: not a word";
+}
+
+TEST_F(LeagueTest, TheCheckFindsAKeyThatIsNotTheBoardsOwn) {
+  testing::WriteFile(game / "LEAGUE.KEY", league::HexText(other_seed) + "\n");
+  const auto [lines, failures] = Checked(game);
+  EXPECT_EQ(failures, 1);
+  EXPECT_NE(lines.find("not the key whose public half the member list gives"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvreel

@@ -1,0 +1,133 @@
+// Handing packets to the mailer: where the outbound keeps a board's files, and what happens
+// while the mailer holds a board's lock.
+#include "league/outbound.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "league/league_files.h"
+#include "league/league_run.h"
+#include "league_fixture.h"
+
+namespace corvreel {
+namespace {
+
+using testing::LeagueTest;
+using testing::ReadFile;
+
+struct Place {
+  league::FtnAddress to;
+  int default_zone;
+  const char* dir;  // below the outbound's parent folder
+  const char* stem;
+};
+
+TEST(Outbound, EachAddressHasItsPlaceInTheOutbound) {
+  // Worked by hand: net 1 is 0001, node 200 is 00c8, net 5020 is 139c, node 999 is 03e7.
+  const Place places[] = {
+      {{21, 1, 200, 0}, 21, "outb", "000100c8"},
+      {{2, 5020, 999, 0}, 2, "outb", "139c03e7"},
+      {{2, 5020, 999, 0}, 21, "outb.002", "139c03e7"},
+      {{300, 1, 2, 0}, 21, "outb.12c", "00010002"},
+      {{21, 1, 200, 5}, 21, "outb/000100c8.pnt", "00000005"},
+      {{21, 65535, 65535, 65535}, 21, "outb/ffffffff.pnt", "0000ffff"},
+  };
+  for (const Place& place : places) {
+    const league::OutboundPlace at =
+        league::OutboundFor("/spool/outb", place.default_zone, place.to);
+    EXPECT_EQ(at.dir, std::filesystem::path("/spool") / place.dir) << league::AddressText(place.to);
+    EXPECT_EQ(at.stem, place.stem);
+    EXPECT_EQ(at.Flo().filename(), std::string(place.stem) + ".flo");
+    EXPECT_EQ(at.Bsy().filename(), std::string(place.stem) + ".bsy");
+  }
+}
+
+TEST(Outbound, AddressesAreReadAsTheSysopWritesThem) {
+  EXPECT_EQ(league::ParseAddress("21:1/100.7"), (league::FtnAddress{21, 1, 100, 7}));
+  EXPECT_EQ(league::AddressText({2, 5020, 999, 0}), "2:5020/999");
+  for (const char* wrong : {"", "21:1", "1/100", "0:1/2", "21:1/100.", "21:1/65536", "21:1/2@fido",
+                            "21:-1/2", " 21:1/2", "21:1/2 "}) {
+    EXPECT_FALSE(league::ParseAddress(wrong)) << wrong;
+  }
+}
+
+// The lines of the other board's .flo.
+std::string FloOfOther(const std::filesystem::path& outbound) {
+  return ReadFile(outbound / "000100c8.flo");
+}
+
+TEST_F(LeagueTest, APacketWaitsWhileTheMailerHoldsTheLockAndGoesAtTheNextSend) {
+  const league::LeagueConfig config = Config();
+  const std::filesystem::path bsy = outbound / "000100c8.bsy";
+  testing::WriteFile(bsy, "mailer\n");
+  const std::vector<league::LocalRow> first = {{"LUCKY JANE", 25300, 212, "12-10-2026"}};
+
+  const league::SendResult held = league::SendStandings(game, config, clock, "2026-12", first, 2);
+  EXPECT_TRUE(held.sent);
+  EXPECT_EQ(held.waiting, 1);
+  EXPECT_EQ(clock.sleeps, 0) << "the door does not wait for the mailer";
+  EXPECT_FALSE(std::filesystem::exists(outbound / "000100c8.flo"));
+  EXPECT_EQ(ReadFile(bsy), "mailer\n") << "the mailer's lock is not touched";
+
+  // The mailer lets go; nothing new has been played: the waiting packet goes at the next sync.
+  std::filesystem::remove(bsy);
+  EXPECT_EQ(league::SyncLeague(game, config, clock, 0).busy, false);
+  const std::string listed = FloOfOther(outbound);
+  ASSERT_EQ(listed.substr(0, 1), "^");
+  const std::filesystem::path packet = listed.substr(1, listed.size() - 2);
+  EXPECT_EQ(listed.back(), '\n');
+  EXPECT_NE(ReadFile(packet).find("row 25300 212 LUCKY JANE\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(bsy)) << "the door's own lock is gone again";
+}
+
+TEST_F(LeagueTest, ANewerPacketTakesThePlaceOfOneStillWaiting) {
+  const league::LeagueConfig config = Config();
+  testing::WriteFile(outbound / "000100c8.bsy", "");
+  league::SendStandings(game, config, clock, "2026-12", {{"OLD", 100, 1, "12-10-2026"}}, 2);
+  clock.Advance(1);
+  league::SendStandings(game, config, clock, "2026-12", {{"NEW", 200, 2, "12-10-2026"}}, 2);
+  std::filesystem::remove(outbound / "000100c8.bsy");
+  league::SendStandings(game, config, clock, "2026-12", {{"NEWEST", 300, 3, "12-10-2026"}}, 2);
+
+  // One line: the newest standings; the one that waited was replaced, not sent late.
+  const std::string listed = FloOfOther(outbound);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+  EXPECT_NE(ReadFile(listed.substr(1, listed.size() - 2)).find("NEWEST"), std::string::npos);
+}
+
+TEST_F(LeagueTest, ALineIsAddedToWhatTheFloAlreadyListsOnALineOfItsOwn) {
+  testing::WriteFile(outbound / "000100c8.flo", "^/var/spool/ftn/file.pkt");  // no line end
+  league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
+  const std::string listed = FloOfOther(outbound);
+  EXPECT_TRUE(listed.starts_with("^/var/spool/ftn/file.pkt\n^")) << listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2);
+}
+
+TEST_F(LeagueTest, SequenceNumbersOnlyGrowEvenWhenTheLeagueFolderIsLost) {
+  // 10:00:00 on 12-10-2026 is 20261210100000; two sends in the same second follow it.
+  EXPECT_EQ(league::NextSequence(0, clock), 20261210100000u);
+  EXPECT_EQ(league::NextSequence(20261210100000u, clock), 20261210100001u);
+  league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
+  league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
+  EXPECT_EQ(ReadFile(game / "league/SEQUENCE"), "20261210100001\n");
+}
+
+TEST_F(LeagueTest, AnotherNodeHoldingTheLeagueSendsNothingAndSaysSoAfterABoundedWait) {
+  const auto held = league::LockLeague(game, clock, 0);
+  ASSERT_TRUE(held);
+  const double start = clock.Monotonic();
+  const league::SendResult result = league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
+  EXPECT_FALSE(result.sent);
+  EXPECT_GE(clock.Monotonic() - start, 2.0);
+  EXPECT_LT(clock.Monotonic() - start, 2.1);
+  EXPECT_NE(ReadFile(game / "LEAGUE.LOG").find("another node held the league's lock"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(outbound / "000100c8.flo"));
+}
+
+}  // namespace
+}  // namespace corvreel
