@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "terminal/music.h"
+#include "terminal/placed_text.h"
 #include "terminal/text.h"
 
 namespace corvreel {
@@ -106,8 +107,11 @@ void Door::StatusLine() {
   std::string line = csi + "s" + csi + "25;1H" + csi + "0;30;47m" + csi + "K";
   if (s.CommPort == "LOCAL") s.ConnectSpeed = "CONSL";
   const std::string note = s.SoundMode == "Y" ? "\x0e" : "";
-  line += " " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics + " " + note +
-          " [F2]END DF" + PlainNumber(s.SpeedFactor);
+  // The note is placed like a reel's: "[F2]END" stays in its column on a console that draws
+  // nothing for byte 14.
+  line += PlacedText(" " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics +
+                         " " + note + " [F2]END DF" + PlainNumber(s.SpeedFactor),
+                     1, 25);
   line += csi + "25;61HCORVANTA REELS V2.0";
   line += csi + "0m" + csi + "u";
   ToConsole(line);

@@ -66,8 +66,10 @@ TEST_P(StatusLineTest, DrawsRow25OnTheConsoleOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, StatusLineTest,
     ::testing::Values(
+        // The note in column 28 drawn over a blank, the cursor set before it and after it.
         StatusCase{false, "Y",
-                   "\x1b[s\x1b[25;1H\x1b[0;30;47m\x1b[K LUCKY JANE 19200 COM2: GR \x0e [F2]END DF4"
+                   "\x1b[s\x1b[25;1H\x1b[0;30;47m\x1b[K LUCKY JANE 19200 COM2: GR  "
+                   "\x1b[25;28H\x0e\x1b[25;29H [F2]END DF4"
                    "\x1b[25;61HCORVANTA REELS V2.0\x1b[0m\x1b[u"},
         StatusCase{false, "N",
                    "\x1b[s\x1b[25;1H\x1b[0;30;47m\x1b[K LUCKY JANE 19200 COM2: GR  [F2]END DF4"
