@@ -235,7 +235,7 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
   state.DropFile = drop_file;
   state.MinutesAllowed = config ? config->MinutesAllowed : 0;
   try {
-    IdentifyCaller(door, command.tail);
+    IdentifyCaller(door, command.tail, command.socket_handle);
   } catch (const Failure& failure) {
     report.Fail(what + " (" + reader + "): " + failure.what() + ", so a visit ends with a " +
                 "report in Dorerror.dat. Check what the BBS writes.");
