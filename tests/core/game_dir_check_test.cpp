@@ -255,6 +255,11 @@ TEST_F(CheckTest, TheLineADoor32SysHandsOverIsNamed) {
        {{"CORVREEL_TELNET", "off"}},
        "ok      link: DOOR32.SYS type 2, handle 5: the caller's socket on descriptor 5, telnet "
        "off (CORVREEL_TELNET)"},
+      {"2",
+       "5",
+       {{"CORVREEL_TELNET", "OFF"}},
+       "ok      link: DOOR32.SYS type 2, handle 5: the caller's socket on descriptor 5, telnet "
+       "off (CORVREEL_TELNET)"},
       {"1",
        "6",
        {},
@@ -286,13 +291,13 @@ TEST_F(CheckTest, TheLineADoor32SysHandsOverIsNamed) {
 }
 
 TEST_F(CheckTest, ASettingTheDoorDoesNotTakeIsWarnedOf) {
-  probe.variables["CORVREEL_TELNET"] = "ON";
+  probe.variables["CORVREEL_TELNET"] = "yes";
   probe.variables["CORVREEL_CALLER_CHARSET"] = "latin1";
   probe.variables["CORVREEL_MUSIC"] = "Cterm";  // taken in any letter case
   EXPECT_EQ(Check(), kDirectoryReady);
   EXPECT_EQ(Lines("warning"),
             (std::vector<std::string>{
-                "warning CORVREEL_TELNET is \"ON\": the door takes only on or off, and keeps its "
+                "warning CORVREEL_TELNET is \"yes\": the door takes only on or off, and keeps its "
                 "default. Give on or off.",
                 "warning CORVREEL_CALLER_CHARSET is \"latin1\": the door takes only cp437, utf8 or "
                 "auto, and keeps its default. Give cp437, utf8 or auto."}));

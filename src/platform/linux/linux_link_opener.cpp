@@ -1,6 +1,7 @@
 #include "platform/linux/linux_link_opener.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,8 +50,9 @@ HandedOverLine ClassifyHandedOver(int type, long handle) {
 
 bool TelnetWanted(bool by_default) {
   const char* choice = std::getenv("CORVREEL_TELNET");
-  if (choice != nullptr && std::strcmp(choice, "on") == 0) return true;
-  if (choice != nullptr && std::strcmp(choice, "off") == 0) return false;
+  // In any letter case, as the door's other settings.
+  if (choice != nullptr && ::strcasecmp(choice, "on") == 0) return true;
+  if (choice != nullptr && ::strcasecmp(choice, "off") == 0) return false;
   return by_default;
 }
 
