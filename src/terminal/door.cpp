@@ -172,7 +172,16 @@ void Door::FlushOutput() {
       caller_.Encode(to_caller_, sending_);
     }
     to_caller_.clear();
-    if (io.link != nullptr) WriteLink(sending_);
+    if (io.link != nullptr) {
+      // UTF-8 goes out in pieces of whole characters that a translating host reads whole.
+      std::string_view rest = sending_;
+      while (!rest.empty()) {
+        const std::size_t piece =
+            caller_utf8_ ? WholeCharactersWithin(rest, kUtf8WriteLimit) : rest.size();
+        WriteLink(rest.substr(0, piece));
+        rest.remove_prefix(piece);
+      }
+    }
     sending_.clear();
   }
 }
