@@ -58,7 +58,7 @@ struct ChoiceSetting {
   std::string_view give;
 };
 const ChoiceSetting kChoiceSettings[] = {
-    {"CORVREEL_TELNET", {"on", "off"}, false, "on or off"},
+    {"CORVREEL_TELNET", {"ON", "OFF"}, true, "on or off"},
     {"CORVREEL_CALLER_CHARSET", {"CP437", "UTF8", "UTF-8", "AUTO"}, true, "cp437, utf8 or auto"},
     {"CORVREEL_MUSIC",
      {"CLASSIC", "BANSI", "CTERM", "OFF", "AUTO"},
@@ -83,7 +83,7 @@ void CheckChoiceSettings(Report& report, SystemProbe& system) {
 // Whether the door speaks telnet on a line, and what decided it.
 std::string TelnetWords(SystemProbe& system, bool by_default) {
   const std::optional<std::string> telnet = system.Variable("CORVREEL_TELNET");
-  const bool chosen = telnet && (*telnet == "on" || *telnet == "off");
+  const bool chosen = telnet && (Upper(*telnet) == "ON" || Upper(*telnet) == "OFF");
   return std::string(system.TelnetWanted(by_default) ? "telnet on" : "telnet off") +
          (chosen ? " (CORVREEL_TELNET)" : " (the default)");
 }
@@ -245,7 +245,7 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
   state.DropFile = drop_file;
   state.MinutesAllowed = config ? config->MinutesAllowed : 0;
   try {
-    IdentifyCaller(door, command.tail);
+    IdentifyCaller(door, command.tail, command.socket_handle);
   } catch (const Failure& failure) {
     report.Fail(what + " (" + reader + "): " + failure.what() + ", so a visit ends with a " +
                 "report in Dorerror.dat. Check what the BBS writes.");

@@ -96,7 +96,7 @@ void CheckFileSystem(Report& report, const fs::path& dir, SystemProbe& system) {
   if (!info.mount) {
     report.Warn(share +
                 ", its mount options not found. Make sure it is not mounted with nolock, "
-                "nobrl or a local_lock other than none, or nodes on other machines "
+                "nobrl, local_lock=posix or local_lock=all, or nodes on other machines "
                 "overwrite each other's records.");
     return;
   }
@@ -104,10 +104,11 @@ void CheckFileSystem(Report& report, const fs::path& dir, SystemProbe& system) {
   if (!local.empty()) {
     std::string options;
     for (const std::string& option : local) options += (options.empty() ? "" : ", ") + option;
-    report.Warn(share + " mounted with " + options +
-                ": record locks stay on this machine, so nodes on other machines overwrite each "
-                "other's records without a sign. Keep every node on this machine, or mount it "
-                "without that (NFS: lock and local_lock=none, with the lock service running).");
+    report.Warn(
+        share + " mounted with " + options +
+        ": record locks stay on this machine, so nodes on other machines overwrite each "
+        "other's records without a sign. Keep every node on this machine, or mount it "
+        "without that (NFS: lock and local_lock=none or flock, with the lock service running).");
     return;
   }
   if (info.kind == FileSystemKind::kNfs) {
@@ -166,16 +167,54 @@ std::optional<ConfigValues> CheckConfiguration(Report& report, const fs::path& d
   return values;
 }
 
+// Whether a screen file shows nothing: no byte before its end-of-file byte but line ends and
+// blanks.
+bool ShowsNothing(std::string_view screen) {
+  screen = screen.substr(0, screen.find('\x1a'));
+  return screen.find_first_not_of(" \r\n") == std::string_view::npos;
+}
+
+// A date text as the game writes it: month, day and year, "12-09-1994".
+bool DateText(std::string_view text) {
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
+  for (const std::size_t at : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    if (text[at] < '0' || text[at] > '9') return false;
+  }
+  const int month = MonthOf(text);
+  return month >= 1 && month <= 12;
+}
+
+// What shows that a file read as the player file is something else: a first field that is no
+// date, or a record without the date of its last visit. Empty when it reads as a player file.
+std::string PlayerFileFault(const PlayerFile& file) {
+  constexpr std::size_t kShown = 24;  // of a field that is not what it should be
+  if (file.has_date && !DateText(file.date)) {
+    return "its first field " + Quoted(file.date.substr(0, kShown)) +
+           " is not the month's date (MM-DD-YYYY)";
+  }
+  for (int slot = 1; slot <= file.table.Count(); ++slot) {
+    const PlayerRecord& record = file.table.Slot(slot);
+    if (!DateText(record.LastDate)) {
+      return "record " + std::to_string(slot) + " (" + Quoted(record.Name.substr(0, kShown)) +
+             ") has no date of its last visit";
+    }
+  }
+  return {};
+}
+
 void CheckScreenFiles(Report& report, const fs::path& dir) {
   struct Screen {
     std::string_view name;
     std::string_view without;  // what a missing file means; empty for an optional file
+    std::string_view blank;    // what an empty file means
   };
   constexpr Screen kScreens[] = {
-      {"FIRST.IMG", "the door stops at once (\"No FIRST.IMG File in this directory\")"},
-      {"NEWS.IMG", ""},
-      {"CORVREEL.IMG", "callers would see no machine"},
-      {"CORVREEL.INS", "callers asking for the instructions would see none"},
+      {"FIRST.IMG", "the door stops at once (\"No FIRST.IMG File in this directory\")",
+       "callers see a blank first screen"},
+      {"NEWS.IMG", "", "callers see a blank news screen"},
+      {"CORVREEL.IMG", "callers would see no machine", "callers would see no machine"},
+      {"CORVREEL.INS", "callers asking for the instructions would see none",
+       "callers asking for the instructions would see none"},
   };
   for (const Screen& screen : kScreens) {
     const std::string what = "screen file " + std::string(screen.name);
@@ -188,6 +227,16 @@ void CheckScreenFiles(Report& report, const fs::path& dir) {
     } else if (const int refused = AccessError(*path, Access::kRead)) {
       report.Fail(what + ": this user may not read it (" + Reason(refused) +
                   "). Give the BBS's user read permission.");
+    } else if (ShowsNothing(ReadWholeFile(*path, std::string(screen.name)))) {
+      // An empty file is there, but shows nothing: the news may be left out, the others not.
+      const std::string empty = "screen file " + AsFound(screen.name, *path) + ": empty, so " +
+                                std::string(screen.blank) + ". Copy it from the installed files (" +
+                                std::string(kLayOut) + ")";
+      if (screen.without.empty()) {
+        report.Warn(empty + ", or remove it to skip the news.");
+      } else {
+        report.Fail(empty + ".");
+      }
     } else {
       report.Ok("screen file " + AsFound(screen.name, *path));
     }
@@ -209,6 +258,12 @@ void CheckRecordFiles(Report& report, const fs::path& dir) {
   } else {
     try {
       const PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, players));
+      if (const std::string fault = PlayerFileFault(file); !fault.empty()) {
+        report.Fail("player file " + AsFound(players, *path) + ": not a player file, " + fault +
+                    "; a visit would take it for another month's file, or another day's, and "
+                    "rewrite it. Mend or move it.");
+        return;
+      }
       report.Ok("player file " + AsFound(players, *path) + ": " +
                 std::to_string(file.table.Count()) + " players" +
                 (file.has_date ? ", month started " + file.date : std::string()));

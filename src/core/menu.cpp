@@ -10,6 +10,7 @@
 #include "game/reels.h"
 #include "league/league_screen.h"
 #include "records/end_of_visit.h"
+#include "terminal/placed_text.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
 
@@ -68,7 +69,8 @@ MenuStep RedrawMachine(Visit& visit) {
   for (const float column : kIdleReelColumns) {
     RollOneToTen(s, s.EventRoll, s.PreviousRoll);
     door.GotoXY(column, 7);
-    door.SendText(s.ReelSymbols[static_cast<std::size_t>(s.EventRoll)]);
+    door.SendText(PlacedText(s.ReelSymbols[static_cast<std::size_t>(s.EventRoll)],
+                             static_cast<int>(column), 7));
   }
   door.StatusLine();
   door.GotoXY(73, 22);

@@ -91,7 +91,7 @@ void OpeningScreens(Door& door) {
   // One configuration serves every node when the BBS names each node's drop file itself.
   if (!command.drop_file.empty()) s.DropFile = command.drop_file;
   CheckConfig(door);
-  IdentifyCaller(door, command_line);
+  IdentifyCaller(door, command_line, command.socket_handle);
   // The drop file comes from outside: what it names is made safe once, here, for every screen
   // and file (the status line and Dorerror.dat show the speeds and the port).
   for (std::string* field :

@@ -6,6 +6,7 @@
 
 #include "game/random.h"
 #include "game/reels.h"
+#include "terminal/placed_text.h"
 #include "terminal/text.h"
 
 namespace corvreel {
@@ -18,7 +19,6 @@ constexpr float kLampColumn = 25, kLampRow = 2;
 constexpr float kTrayRow = 16;
 constexpr double kCountsPerFrame = 950;  // times SpeedFactor
 
-constexpr std::string_view kNextWindow = "\x1b[8C";
 constexpr std::string_view kHandleDown = "\x1b[30;45m";
 constexpr std::string_view kShaft = "\x1b[30;47m\xba";
 constexpr std::string_view kShaftGap = "\x1b[40m ";
@@ -125,14 +125,24 @@ class Spin {
     return draws_.r;
   }
 
+  // A symbol in a reel window, placed at the window itself: the heart and the note, which some
+  // terminals draw as nothing, leave blanks there and move no other cell. The empty symbol
+  // leaves the window as it was.
+  void ShowSymbol(float column, float number) {
+    const std::string& text = Symbol(number);
+    if (text.empty()) return;
+    door_.GotoXY(column, kReelRow);
+    door_.SendText(PlacedText(text, static_cast<int>(column), static_cast<int>(kReelRow)));
+  }
+
   // All three windows turn, the middle one a symbol ahead, then reel 1 stops.
   void SpinReel1(float result) {
     for (int turn = 0; turn < 12; ++turn) {
       for (float i = 1; i <= 10; ++i) {
         FramePause();
-        door_.GotoXY(kReelColumns[0], kReelRow);
-        door_.SendText(Symbol(i) + std::string(kNextWindow) + Symbol(i + 1) +
-                       std::string(kNextWindow) + Symbol(i));
+        ShowSymbol(kReelColumns[0], i);
+        ShowSymbol(kReelColumns[1], i + 1);
+        ShowSymbol(kReelColumns[2], i);
       }
     }
     Stop(kReelColumns[0], result, s_.ReelStopTune1);
@@ -143,8 +153,8 @@ class Spin {
     for (int turn = 0; turn < 6; ++turn) {
       for (float i = 1; i <= 8; ++i) {
         FramePause();
-        door_.GotoXY(kReelColumns[1], kReelRow);
-        door_.SendText(Symbol(i) + std::string(kNextWindow) + Symbol(i - 1));
+        ShowSymbol(kReelColumns[1], i);
+        ShowSymbol(kReelColumns[2], i - 1);
       }
     }
     Stop(kReelColumns[1], result, s_.ReelStopTune2);
@@ -155,8 +165,7 @@ class Spin {
     for (int turn = 0; turn < 9; ++turn) {
       for (float i = 1; i <= 10; ++i) {
         FramePause();
-        door_.GotoXY(kReelColumns[2], kReelRow);
-        door_.SendText(Symbol(i));
+        ShowSymbol(kReelColumns[2], i);
       }
     }
     Stop(kReelColumns[2], result, s_.ReelStopTune3);
@@ -164,8 +173,7 @@ class Spin {
 
   // A reel shows its result and its stop tune plays.
   void Stop(float column, float result, const std::string& tune) {
-    door_.GotoXY(column, kReelRow);
-    door_.SendText(Symbol(result));
+    ShowSymbol(column, result);
     door_.PlaySound(s_.SoundMode, tune);
   }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "handover/config.h"
+#include "platform/failure.h"
 #include "terminal/text.h"
 
 namespace corvreel {

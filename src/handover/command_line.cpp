@@ -11,19 +11,28 @@ Corvanta Reels: a slot-machine casino door for one BBS caller at a time.
 
   CONFIG                the configuration file (CORVREEL.CFG in the current directory when none
                         is given)
-  /L                    a local visit: type the caller's name and play on this screen
-  -D, --dropfile PATH   the drop file the BBS wrote for this caller (DOOR.SYS, DORINFOx.DEF or
+  /L, -L                a local visit: type the caller's name and play on this screen
+  -D, /D, --dropfile PATH
+                        the drop file the BBS wrote for this caller (DOOR.SYS, DORINFOx.DEF or
                         DOOR32.SYS), in place of the configuration's first line
+  -N, /N NUMBER         the node number (accepted; the drop file names the node's caller)
+  -S, /S, -SOCKET HANDLE
+                        the caller's telnet socket as the BBS hands it over: stands for
+                        DOOR32.SYS lines 1 and 2
       --check           check that the game directory is ready, change nothing, and exit
       --league-keygen   make this board's league key pair and show the public key
       --league-send     send this board's standings to the league (LEAGUE.CFG)
       --league-sync     take in the standings the mailer brought from other boards
-  -h, --help            show this text and exit
+  -H, /H, -?, /?, --help
+                        show this text and exit
       --version         show the version and exit
 
-Start it in the game directory. Exit status: 0 after a visit, 1 when start-up refuses (a
+Options take any letter case and their value attached (-N3) or as the next word; a value
+attached to a slash option holds no slash. Start it in the game directory; corvreel-setup lays
+one out (corvreel-setup --help). Exit status: 0 after a visit, 1 when start-up refuses (a
 message says why), 2 after a failure reported in Dorerror.dat.
-Environment: CORVREEL_COM1..CORVREEL_COM4 (a port's device, or stdio), CORVREEL_CONSOLE,
+Environment: CORVREEL_COM1..CORVREEL_COM4 (a port's device, or stdio), CORVREEL_LINE=stdio,
+CORVREEL_CONSOLE,
 CORVREEL_CONSOLE_CHARSET, CORVREEL_TELNET=on|off, CORVREEL_CALLER_CHARSET=cp437|utf8|auto,
 CORVREEL_MUSIC=classic|bansi|cterm|off|auto. The sysop's guide (docs/sysop.md) has more.
 )";
@@ -35,15 +44,54 @@ CommandLine Mistake(std::string what) {
   return wrong;
 }
 
+// A whole number of at most nine digits, as a node or a descriptor is written.
+std::optional<long> WholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// A door-kit option: its letter ('K' for SOCKET, '!' for a word no option is) and the value
+// attached to it.
+struct KitOption {
+  char letter = 0;
+  std::string_view attached;
+};
+
+// The door-kit option a word is, if it is one: "-X" or "/X" and an attached value for D, N and
+// S. A slash word is an option only as "/" and a letter or "?" alone, or with a value that
+// holds no slash; any other slash word is a file name.
+std::optional<KitOption> DoorKitOption(std::string_view word) {
+  const bool slash = word[0] == '/';
+  const std::string upper = Upper(word.substr(1));
+  if (upper == "SOCKET") return KitOption{'K', {}};
+  const char letter = upper[0];
+  const std::string_view attached = word.substr(2);
+  if (slash && attached.find('/') != std::string_view::npos) return std::nullopt;
+  if (letter == 'N' || letter == 'S') {
+    // "/N3" is the node; "/node1.cfg" would be a file at the root.
+    if (slash && !attached.empty() && !WholeNumber(attached)) return std::nullopt;
+    return KitOption{letter, attached};
+  }
+  if (letter == 'D') return KitOption{letter, attached};
+  if (!attached.empty()) return slash ? std::nullopt : std::optional<KitOption>(KitOption{'!'});
+  return KitOption{letter, {}};
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::vector<std::string_view> words;
   bool options_end = false;
+  bool help = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view word = arguments[at];
-    if (options_end || word.size() < 2 || word[0] != '-') {
+    if (options_end || word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
       // A lone "-" is no option either; it is left to be a file name.
       words.push_back(word);
       continue;
@@ -53,41 +101,73 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
     const std::string upper = Upper(word);
-    // The drop file: --dropfile PATH, --dropfile=PATH, -D PATH or -DPATH.
-    std::string_view value;
-    bool wants_value = false;
-    if (upper == "--DROPFILE" || upper == "-D") {
-      wants_value = true;
-      if (at + 1 >= arguments.size()) return Mistake(std::string(word) + " needs a file name");
-      value = arguments[++at];
-    } else if (upper.starts_with("--DROPFILE=")) {
-      wants_value = true;
-      value = word.substr(std::string_view("--dropfile=").size());
-    } else if (upper.starts_with("-D") && !upper.starts_with("--")) {
-      wants_value = true;
-      value = word.substr(2);
-    }
-    if (wants_value) {
-      if (value.empty()) return Mistake(std::string(word) + " needs a file name");
-      line.drop_file = value;
+    if (upper == "/L" || upper == "-L") {
+      // The local visit, as the tail has always said it.
+      words.push_back(word[0] == '/' ? word : std::string_view("/L"));
       continue;
     }
-    if (upper == "--HELP" || upper == "-H" || upper == "-?") {
-      line.action = CommandLine::Action::kHelp;
-    } else if (upper == "--VERSION") {
-      if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
-    } else if (upper == "--CHECK") {
-      if (line.action == CommandLine::Action::kVisit) line.action = CommandLine::Action::kCheck;
-    } else if (upper == "--LEAGUE-KEYGEN" || upper == "--LEAGUE-SEND" || upper == "--LEAGUE-SYNC") {
-      if (line.action == CommandLine::Action::kVisit) {
-        line.action = upper == "--LEAGUE-KEYGEN" ? CommandLine::Action::kLeagueKeygen
-                      : upper == "--LEAGUE-SEND" ? CommandLine::Action::kLeagueSend
-                                                 : CommandLine::Action::kLeagueSync;
+    // The value of an option that takes one: attached, or the next argument.
+    auto value_of = [&](std::string_view attached) -> std::optional<std::string_view> {
+      if (!attached.empty()) return attached;
+      if (at + 1 >= arguments.size()) return std::nullopt;
+      return std::string_view(arguments[++at]);
+    };
+    if (upper.starts_with("--")) {
+      if (upper == "--DROPFILE" || upper.starts_with("--DROPFILE=")) {
+        const auto value = upper == "--DROPFILE" ? value_of({}) : std::optional(word.substr(11));
+        if (!value || value->empty()) return Mistake(std::string(word) + " needs a file name");
+        line.drop_file = *value;
+      } else if (upper == "--HELP") {
+        help = true;
+      } else if (upper == "--VERSION") {
+        line.action = CommandLine::Action::kVersion;
+      } else if (upper == "--CHECK") {
+        if (line.action == CommandLine::Action::kVisit) line.action = CommandLine::Action::kCheck;
+      } else if (upper == "--LEAGUE-KEYGEN" || upper == "--LEAGUE-SEND" || upper == "--LEAGUE-SYNC") {
+        if (line.action == CommandLine::Action::kVisit) {
+          line.action = upper == "--LEAGUE-KEYGEN" ? CommandLine::Action::kLeagueKeygen
+                        : upper == "--LEAGUE-SEND" ? CommandLine::Action::kLeagueSend
+                                                   : CommandLine::Action::kLeagueSync;
+        }
+      } else {
+        return Mistake("unknown option " + std::string(word));
       }
-    } else {
-      return Mistake("unknown option " + std::string(word));
+      continue;
+    }
+    const std::optional<KitOption> option = DoorKitOption(word);
+    if (!option) {
+      words.push_back(word);  // a path that begins with a slash
+      continue;
+    }
+    switch (option->letter) {
+      case 'H':
+      case '?':
+        help = true;
+        break;
+      case 'D': {
+        const auto value = value_of(option->attached);
+        if (!value || value->empty()) return Mistake(std::string(word) + " needs a file name");
+        line.drop_file = *value;
+        break;
+      }
+      case 'N': {
+        const auto value = value_of(option->attached);
+        line.node = value ? WholeNumber(*value) : std::nullopt;
+        if (!line.node) return Mistake(std::string(word) + " needs a node number");
+        break;
+      }
+      case 'S':
+      case 'K': {
+        const auto value = value_of(option->attached);
+        line.socket_handle = value ? WholeNumber(*value) : std::nullopt;
+        if (!line.socket_handle) return Mistake(std::string(word) + " needs a socket handle");
+        break;
+      }
+      default:
+        return Mistake("unknown option " + std::string(word));
     }
   }
+  if (help) line.action = CommandLine::Action::kHelp;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) line.tail += ' ';
     line.tail += words[i];

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "handover/config.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "handover/config.h"
 #include "terminal/text.h"
 
 namespace corvreel {
@@ -112,9 +112,23 @@ int Door32Type(std::string_view line) {
   return type == 1 || type == 2 ? static_cast<int>(type) : 0;
 }
 
+// Whether the BBS that DOOR32.SYS line 4 names writes seconds on line 9: WWIV does.
+bool WritesSeconds(std::string_view bbs_id) {
+  const std::size_t start = bbs_id.find_first_not_of(" \t");
+  return start != std::string_view::npos && Upper(bbs_id.substr(start)).starts_with("WWIV");
+}
+
+// The caller on the socket the command line names, in place of DOOR32.SYS lines 1 and 2 (or
+// the port another drop file names).
+void HandOverSocket(SessionState& s, long handle) {
+  s.Door32Type = 2;
+  s.Door32Handle = handle;
+  s.CommPort = "SOCKET";
+}
+
 }  // namespace
 
-void IdentifyCaller(Door& door, std::string_view command_line) {
+void IdentifyCaller(Door& door, std::string_view command_line, std::optional<long> socket_handle) {
   if (IsLocalCommand(command_line)) {
     LocalModeCaller(door);
     return;
@@ -132,6 +146,7 @@ void IdentifyCaller(Door& door, std::string_view command_line) {
     case DropKind::kNone:
       break;
   }
+  if (socket_handle) HandOverSocket(door.s, *socket_handle);
 }
 
 void LocalModeCaller(Door& door) {
@@ -192,7 +207,9 @@ void ReadDoor32Sys(Door& door) {
   s.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
   s.PortSpeed = s.ConnectSpeed;
   s.UserName = Upper(lines[5]);
-  s.DropMinutes = static_cast<float>(ReadNumber(lines[8]));
+  // Line 9 is the minutes left, but WWIV (line 4 "WWIV 5.9.0") writes the seconds there.
+  const double left = ReadNumber(lines[8]);
+  s.DropMinutes = static_cast<float>(WritesSeconds(lines[3]) ? left / 60 : left);
   // 0 is plain text; ANSI, Avatar, RIP and the richest graphics all come down to ANSI here.
   s.Graphics = Door32Number(lines[9]) == 0 ? "NG" : "GR";
   CutToFields(s);
@@ -203,6 +220,12 @@ CallerPlace PeekCallerPlace(const std::filesystem::path& dir, const CommandLine&
   CallerPlace place;
   if (IsLocalCommand(command.tail)) {
     place.kind = CallerPlace::Kind::kLocal;
+    return place;
+  }
+  if (command.socket_handle) {
+    place.kind = CallerPlace::Kind::kHandedOver;
+    place.door32_type = 2;
+    place.door32_handle = *command.socket_handle;
     return place;
   }
   try {

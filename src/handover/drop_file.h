@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "handover/command_line.h"
@@ -16,8 +17,10 @@ namespace corvreel {
 // Fills the caller's fields for the command-line tail: local mode for exactly "/L", else the
 // reader that the end of DropFile chooses (any letter case): "32.SYS" DOOR32.SYS, then "SYS"
 // DOOR.SYS and "DEF" DORINFOx.DEF. With any other ending no reader runs and CommPort stays
-// empty.
-void IdentifyCaller(Door& door, std::string_view command_line);
+// empty. A socket handle from the command line stands for DOOR32.SYS lines 1 and 2: the caller
+// is on a telnet line on that descriptor, whichever file names the caller.
+void IdentifyCaller(Door& door, std::string_view command_line,
+                    std::optional<long> socket_handle = std::nullopt);
 
 // Local mode: greets the sysop and asks for the caller's name on the sysop's screen.
 void LocalModeCaller(Door& door);
@@ -29,14 +32,15 @@ void ReadDoorSys(Door& door);
 void ReadDorinfo(Door& door);
 
 // Reads the 11 lines of a DOOR32.SYS drop file: the line the BBS handed over (type and
-// handle), the speed, the real name, the minutes left and the emulation (0 is no ANSI).
+// handle), the speed, the real name, the minutes left (seconds from WWIV, whose BBS id on line
+// 4 begins "WWIV" in any letter case) and the emulation (0 is no ANSI).
 void ReadDoor32Sys(Door& door);
 
 // Where the drop file puts the caller, read ahead of start-up, so that the program knows
 // before it writes a byte whether its standard input and output are the caller's. Reads only
 // the configuration's first line (unless the command line names the drop file) and the
 // drop file's line that says it; a file that cannot be read gives kUnknown, and start-up then
-// reports it as usual.
+// reports it as usual. A socket handle on the command line is the place without a file read.
 struct CallerPlace {
   enum class Kind { kUnknown, kLocal, kPort, kHandedOver };
   Kind kind = Kind::kUnknown;

@@ -114,8 +114,10 @@ std::vector<std::string> LocalOnlyLockOptions(const MountEntry& mount) {
   for (const std::string_view list :
        {std::string_view(mount.mount_options), std::string_view(mount.super_options)}) {
     for (const std::string_view option : Options(list)) {
-      const bool unsafe = option == "nolock" || option == "nobrl" ||
-                          (option.starts_with("local_lock=") && option != "local_lock=none");
+      // local_lock=flock keeps only flock() locks here: the POSIX record locks the door takes
+      // still reach the server.
+      const bool unsafe = option == "nolock" || option == "nobrl" || option == "local_lock=posix" ||
+                          option == "local_lock=all";
       bool listed = false;
       for (const std::string& seen : local) listed = listed || seen == option;
       if (unsafe && !listed) local.emplace_back(option);

@@ -35,8 +35,9 @@ std::optional<MountEntry> ParseMountInfoLine(std::string_view line);
 std::optional<MountEntry> FindMount(std::string_view mountinfo, unsigned major, unsigned minor,
                                     std::string_view path);
 
-// The options of a network mount under which record locks do not reach the other machines:
-// "nolock" and a "local_lock=" other than "none" (NFS), "nobrl" (CIFS/SMB). In the order the
+// The options of a network mount under which POSIX record locks do not reach the other
+// machines: "nolock", "local_lock=posix" and "local_lock=all" (NFS), "nobrl" (CIFS/SMB).
+// "local_lock=flock" keeps only flock() locks local and "local_lock=none" none. In the order the
 // mount lists them; empty when locks are shared.
 std::vector<std::string> LocalOnlyLockOptions(const MountEntry& mount);
 

@@ -98,4 +98,17 @@ std::string CallerTextEncoder::Encode(std::string_view cp437) {
   return out;
 }
 
+std::size_t WholeCharactersWithin(std::string_view utf8, std::size_t limit) {
+  if (utf8.size() <= limit) return utf8.size();
+  // The cut falls before utf8[limit]; a continuation byte there belongs to a character that
+  // starts at most three bytes earlier, and the piece ends before that character instead.
+  auto continues = [&](std::size_t at) {
+    return (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
+  };
+  for (std::size_t cut = limit; cut + 3 >= limit && cut > 0; --cut) {
+    if (!continues(cut)) return cut;
+  }
+  return limit;
+}
+
 }  // namespace corvreel

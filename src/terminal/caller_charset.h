@@ -5,6 +5,7 @@
 // byte 14.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,5 +33,18 @@ class CallerTextEncoder {
   State state_ = State::kText;
   bool csi_has_bytes_ = false;  // a parameter or intermediate since ESC "["
 };
+
+// The most bytes the door writes to a UTF-8 caller's line at once. A host that runs the door on a
+// pseudo-terminal and translates what it reads (ENiGMA½ under `encoding: utf8`) decodes each read
+// of up to 4,095 bytes on its own: a character cut between two reads is shown as U+FFFD. Writes
+// of whole characters that fit in one such read keep that from happening where the reads keep
+// pace with the writes.
+inline constexpr std::size_t kUtf8WriteLimit = 4095;
+
+// The length of the first piece of `utf8` to write: all of it when it fits in `limit` bytes,
+// otherwise the longest start of at most `limit` bytes that ends between two characters. A
+// stretch that is not UTF-8 (no character starts within three bytes before the cut) is cut at
+// `limit`. `limit` is at least 4.
+std::size_t WholeCharactersWithin(std::string_view utf8, std::size_t limit);
 
 }  // namespace corvreel

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "terminal/music.h"
+#include "terminal/placed_text.h"
 #include "terminal/text.h"
 
 namespace corvreel {
@@ -110,8 +111,11 @@ void Door::StatusLine() {
   std::string line = csi + "s" + csi + "25;1H" + csi + "0;30;47m" + csi + "K";
   if (s.CommPort == "LOCAL") s.ConnectSpeed = "CONSL";
   const std::string note = s.SoundMode == "Y" ? "\x0e" : "";
-  line += " " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics + " " + note +
-          " [F2]END DF" + PlainNumber(s.SpeedFactor);
+  // The note is placed like a reel's: "[F2]END" stays in its column on a console that draws
+  // nothing for byte 14.
+  line += PlacedText(" " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics +
+                         " " + note + " [F2]END DF" + PlainNumber(s.SpeedFactor),
+                     1, 25);
   line += csi + "25;61HCORVANTA REELS V2.0";
   line += csi + "0m" + csi + "u";
   ToConsole(line);
@@ -177,7 +181,16 @@ void Door::FlushOutput() {
       caller_.Encode(to_caller_, sending_);
     }
     to_caller_.clear();
-    if (io.link != nullptr) WriteLink(sending_);
+    if (io.link != nullptr) {
+      // UTF-8 goes out in pieces of whole characters that a translating host reads whole.
+      std::string_view rest = sending_;
+      while (!rest.empty()) {
+        const std::size_t piece =
+            caller_utf8_ ? WholeCharactersWithin(rest, kUtf8WriteLimit) : rest.size();
+        WriteLink(rest.substr(0, piece));
+        rest.remove_prefix(piece);
+      }
+    }
     sending_.clear();
   }
 }

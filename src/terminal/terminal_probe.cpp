@@ -86,13 +86,7 @@ CallerSettings DecideSettings(CallerSettings chosen, const TerminalFacts& facts)
     decided.charset = facts.utf8 ? CharsetChoice::kUtf8 : CharsetChoice::kCp437;
   }
   if (decided.music == MusicDialect::kAuto) {
-    if (facts.cterm) {
-      decided.music = MusicDialect::kCterm;
-    } else if (facts.utf8 || decided.charset == CharsetChoice::kUtf8) {
-      decided.music = MusicDialect::kOff;
-    } else {
-      decided.music = MusicDialect::kClassic;
-    }
+    decided.music = facts.cterm ? MusicDialect::kCterm : MusicDialect::kOff;
   }
   return decided;
 }

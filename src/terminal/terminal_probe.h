@@ -49,9 +49,10 @@ class TerminalProbe {
 };
 
 // The settings with `auto` decided: the character set from the cursor (no answer means code page
-// 437); music in CTerm's dialect for a CTerm terminal, none for a UTF-8 terminal or a caller set
-// to UTF-8 (no UTF-8 terminal plays ANSI music: every tune would be printed as letters), and
-// classic otherwise.
+// 437); music in CTerm's dialect for a CTerm terminal and none for every other, whatever its
+// character set. Only CTerm says it plays music: a VT-class terminal (xterm, PuTTY, tmux, also
+// behind a translating host) takes ESC "[" "M" for Delete Line and prints the tune's letters, and
+// a terminal that does not answer may be any of them. Classic music is the sysop's choice alone.
 CallerSettings DecideSettings(CallerSettings chosen, const TerminalFacts& facts);
 
 }  // namespace corvreel

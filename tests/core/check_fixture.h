@@ -13,6 +13,7 @@
 
 #include "core/game_dir_check.h"
 #include "core/visit_fixture.h"
+#include "terminal/text.h"
 
 namespace corvreel::testing {
 
@@ -45,8 +46,8 @@ class FakeProbe : public SystemProbe {
     return fits ? found->second : HandedOverKind::kStandardIo;
   }
   bool TelnetWanted(bool by_default) override {
-    const auto choice = Variable("CORVREEL_TELNET");
-    return choice == "on" ? true : choice == "off" ? false : by_default;
+    const std::string choice = Upper(Variable("CORVREEL_TELNET").value_or(""));
+    return choice == "ON" ? true : choice == "OFF" ? false : by_default;
   }
   bool Superuser() override { return false; }
   bool terminal_stdio = false;  // standard input or output is a terminal

@@ -104,6 +104,33 @@ TEST_F(CheckTest, EachMissingOrWrongPieceIsNamedAlone) {
        "FAILED  screen file CORVREEL.IMG: missing, so callers would see no machine."},
       {"no CORVREEL.INS", [&](CheckTest&) { fs::remove(d / "CORVREEL.INS"); },
        "FAILED  screen file CORVREEL.INS: missing"},
+      {"an empty CORVREEL.INS", [&](CheckTest&) { WriteFile(d / "CORVREEL.INS", ""); },
+       "FAILED  screen file CORVREEL.INS: empty, so callers asking for the instructions would "
+       "see none."},
+      {"an empty FIRST.IMG", [&](CheckTest&) { WriteFile(d / "FIRST.IMG", ""); },
+       "FAILED  screen file FIRST.IMG: empty, so callers see a blank first screen."},
+      {"a CORVREEL.IMG of line ends, then its end",
+       [&](CheckTest&) { WriteFile(d / "CORVREEL.IMG", "\r\n  \r\n\x1a\x1b[2Jmachine"); },
+       "FAILED  screen file CORVREEL.IMG: empty, so callers would see no machine."},
+      {"a player file of prose",
+       [&](CheckTest&) {
+         WriteFile(d / "Player.$$$", "Dear sysop,the reels,are,fine,today,and,always,yes\r\n");
+       },
+       "FAILED  player file Player.$$$: not a player file, its first field \"Dear sysop\" is not "
+       "the month's date (MM-DD-YYYY)"},
+      {"a player file of binary bytes",
+       [&](CheckTest&) {
+         WriteFile(d / "Player.$$$", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+       },
+       "FAILED  player file Player.$$$: not a player file, its first field"},
+      {"a record without the date of its last visit",
+       [&](CheckTest&) {
+         WriteFile(d / "Player.$$$",
+                   "12-01-1994\r\nJOHN SMITH,SMITTY, 400, 35, 12,12-09-1994,N\r\n"
+                   "JANE DOE,LUCKY JANE, 25300, 212, 15,yesterday,Y\r\n");
+       },
+       "FAILED  player file Player.$$$: not a player file, record 2 (\"JANE DOE\") has no date "
+       "of its last visit"},
       {"a player file cut short",
        [&](CheckTest&) { WriteFile(d / "Player.$$$", "12-01-1994\r\nJOHN SMITH,SMITTY, 400"); },
        "FAILED  player file Player.$$$: "},
@@ -255,6 +282,11 @@ TEST_F(CheckTest, TheLineADoor32SysHandsOverIsNamed) {
        {{"CORVREEL_TELNET", "off"}},
        "ok      link: DOOR32.SYS type 2, handle 5: the caller's socket on descriptor 5, telnet "
        "off (CORVREEL_TELNET)"},
+      {"2",
+       "5",
+       {{"CORVREEL_TELNET", "OFF"}},
+       "ok      link: DOOR32.SYS type 2, handle 5: the caller's socket on descriptor 5, telnet "
+       "off (CORVREEL_TELNET)"},
       {"1",
        "6",
        {},
@@ -303,14 +335,25 @@ TEST_F(CheckTest, ASocketBesideATerminalOnStandardIoIsWarnedOf) {
   EXPECT_TRUE(Lines("warning").empty()) << output;
 }
 
+// The news is optional: an empty one is worth a word, not a failure.
+TEST_F(CheckTest, AnEmptyNewsScreenIsWarnedOf) {
+  WriteFile(dir / "NEWS.IMG", "");
+  EXPECT_EQ(Check(), kDirectoryReady);
+  EXPECT_EQ(Lines("warning"),
+            (std::vector<std::string>{
+                "warning screen file NEWS.IMG: empty, so callers see a blank news screen. Copy "
+                "it from the installed files (corvreel-setup DIR lays out a ready directory), or "
+                "remove it to skip the news."}));
+}
+
 TEST_F(CheckTest, ASettingTheDoorDoesNotTakeIsWarnedOf) {
-  probe.variables["CORVREEL_TELNET"] = "ON";
+  probe.variables["CORVREEL_TELNET"] = "yes";
   probe.variables["CORVREEL_CALLER_CHARSET"] = "latin1";
   probe.variables["CORVREEL_MUSIC"] = "Cterm";  // taken in any letter case
   EXPECT_EQ(Check(), kDirectoryReady);
   EXPECT_EQ(Lines("warning"),
             (std::vector<std::string>{
-                "warning CORVREEL_TELNET is \"ON\": the door takes only on or off, and keeps its "
+                "warning CORVREEL_TELNET is \"yes\": the door takes only on or off, and keeps its "
                 "default. Give on or off.",
                 "warning CORVREEL_CALLER_CHARSET is \"latin1\": the door takes only cp437, utf8 or "
                 "auto, and keeps its default. Give cp437, utf8 or auto."}));
@@ -358,6 +401,9 @@ TEST_F(CheckTest, ANetworkShareIsNamedAndLocksKeptLocalAreWarnedOf) {
        "warning file system: an NFS share (files:/export/bbs on /srv/bbs) mounted with "
        "local_lock=posix: record locks stay"},
       {Share(FileSystemKind::kNfs, "rw,vers=4.2,hard,proto=tcp,local_lock=none,addr=10.0.0.5"),
+       "ok      file system: an NFS share (files:/export/bbs on /srv/bbs): record locks go to "
+       "the server's lock service"},
+      {Share(FileSystemKind::kNfs, "rw,vers=3,hard,proto=tcp,local_lock=flock,addr=10.0.0.5"),
        "ok      file system: an NFS share (files:/export/bbs on /srv/bbs): record locks go to "
        "the server's lock service"},
       {Share(FileSystemKind::kCifs, "rw,vers=3.1.1,nobrl,addr=10.0.0.5"),

@@ -1,6 +1,9 @@
 #include "errors/error_log.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,21 +121,45 @@ TEST(ErrorMessages, FileSystemErrorsHaveCodesWhoseMessagesSayWhatHappened) {
   }
 }
 
-TEST(ErrorMessages, AFileTheBbsUserMayNotWriteIsAnAccessDenial) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
-  const auto folder = std::filesystem::temp_directory_path() / "corvreel-read-only-game";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directory(folder);
-  std::filesystem::permissions(
-      folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  int code = 0;
-  try {
-    WriteFileAtomically(folder / "Player.$$$", "12-01-1994\r\n", "Player.$$$");
-  } catch (const Failure& failure) {
-    code = failure.code;
+// The failure code of writing a player file into `folder`, as a BBS's user who may not write
+// there: in a child process, which, when the suite runs as root (as CI does), first becomes
+// `nobody`, so that the permissions apply. 0 when the write succeeds; -1 when the child could not
+// become that user.
+int CodeOfWritingAsTheBbsUser(const std::filesystem::path& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() == 0) {
+        _exit(255);
+      }
+    }
+    int code = 0;
+    try {
+      WriteFileAtomically(folder / "Player.$$$", "12-01-1994\r\n", "Player.$$$");
+    } catch (const Failure& failure) {
+      code = failure.code;
+    }
+    _exit(code);
   }
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-  std::filesystem::remove_all(folder);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+TEST(ErrorMessages, AFileTheBbsUserMayNotWriteIsAnAccessDenial) {
+  // A game directory every user may read and enter, and nobody may write.
+  const auto folder = testing::FreshDir("read-only-game");
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
+                                           perms::group_exec | perms::others_read |
+                                           perms::others_exec);
+  const int code = CodeOfWritingAsTheBbsUser(folder);
+  std::filesystem::permissions(folder, perms::owner_all);
+  EXPECT_FALSE(std::filesystem::exists(folder / "Player.$$$"));
+  ASSERT_NE(code, -1) << "could not run as the BBS's user";
   EXPECT_EQ(code, code::kAccessDenied);
   EXPECT_EQ(ErrorMessage(code),
             "ACCESS DENIED. THE BBS'S USER MAY NOT READ OR WRITE A GAME FILE OR DIRECTORY.");

@@ -16,10 +16,40 @@ namespace {
 using testing::StateGiving;
 
 constexpr int C = symbol::kCherries, B = symbol::kBar, P = symbol::kPlums, E = symbol::kEight,
-              D = symbol::kDollars;
+              H = symbol::kHearts, N = symbol::kNotes, D = symbol::kDollars;
 
 // Reel windows as cursor moves: row 7, columns 16, 27 and 38.
 constexpr std::string_view kWindows[3] = {"\x1b[7;16H", "\x1b[7;27H", "\x1b[7;38H"};
+constexpr int kColumns[3] = {16, 27, 38};
+
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// Symbol n placed in the window at `column` of row 7, byte for byte: the cursor moved to the
+// window, then the symbol; the hearts and the note drawn over blanks with the cursor set before
+// and after them, so that a terminal drawing nothing for 0x03 and 0x0E leaves every other cell
+// in place. The empty symbol 0 sends nothing.
+std::string Placed(int n, int column) {
+  const auto at = [](int c) { return "\x1b[7;" + std::to_string(c) + "H"; };
+  const std::string texts[12] = {
+      "",
+      "\x1b[1;33;40m \xea ",
+      "\x1b[0;32m\xc0\x1b[1;31m8o",
+      "\x1b[1;37mBAR",
+      "\x1b[0;32m\xc0\x1b[1;35m8o",
+      "\x1b[0;35m\xfe\x1b[1;37m8\x1b[0;35m\xfe",
+      "\x1b[1;36m\xfe\x1b[31m7\x1b[36m\xfe",
+      "\x1b[1;31m   " + at(column) + "\x03\x03\x03" + at(column + 3),
+      "\x1b[1;33m\xfe\x1b[37m5\x1b[33m\xfe",
+      "\x1b[1;34m\xf0\x1b[37m " + at(column + 1) + "\x0e" + at(column + 2) + "\x1b[34m\xf0",
+      "\x1b[1;32m$$$",
+      "\x1b[1;37mBAR",
+  };
+  return n == 0 ? "" : at(column) + texts[n];
+}
 
 using testing::Count;
 
@@ -33,16 +63,14 @@ struct SpinTest : testing::DoorTest {
     state.Cash = 1000;
     state.Bet = 100;
   }
-  // What the reel window shows after the spin: the text written at its last cursor move, up
-  // to the next escape sequence that is not part of the symbol.
+  // What reel 1, 2 or 3 shows after the spin: the last symbol placed in its window.
   std::string FinalSymbolIn(int reel) {
     const std::string out = Caller();
-    const std::size_t at = out.rfind(kWindows[reel]) + kWindows[reel].size();
-    for (int n = 1; n <= 10; ++n) {
-      const std::string& symbol = state.ReelSymbols[n];
-      if (out.compare(at, symbol.size(), symbol) == 0 &&
-          out.compare(at + symbol.size(), 4, "\x1b[8C") != 0) {
-        return symbol;
+    const int column = kColumns[reel];
+    for (std::size_t at = out.rfind(kWindows[reel]); at != std::string::npos;
+         at = at == 0 ? std::string::npos : out.rfind(kWindows[reel], at - 1)) {
+      for (int n = 1; n <= 10; ++n) {
+        if (out.compare(at, Placed(n, column).size(), Placed(n, column)) == 0) return Symbol(n);
       }
     }
     return "?";
@@ -50,15 +78,33 @@ struct SpinTest : testing::DoorTest {
   std::string Symbol(int n) { return state.ReelSymbols[n]; }
 };
 
-TEST_F(SpinTest, SendsTheFramesOfTheThreeReelsAndStopsOnTheDraws) {
+TEST_F(SpinTest, PlacesEverySymbolOfEveryFrameAtItsWindow) {
+  // Draws: FirstDraw, then reels 1, 2 and 3 (Hearts, Notes, Hearts), then the loss's tray draw.
+  state.RandomState = StateGiving({0, H, N, H, 4});
+  SpinReels(door);
+  // Reel 1: frames 1 to 10, twelve times over, the windows showing i, i + 1 and i.
+  std::string reel1;
+  for (int i = 1; i <= 10; ++i) reel1 += Placed(i, 16) + Placed(i + 1, 27) + Placed(i, 38);
+  // Reel 2: frames 1 to 8, six times; the right window shows i - 1, nothing for the empty 0.
+  std::string reel2 = Placed(1, 27);
+  for (int i = 2; i <= 8; ++i) reel2 += Placed(i, 27) + Placed(i - 1, 38);
+  // Reel 3: frames 1 to 10, nine times.
+  std::string reel3;
+  for (int i = 1; i <= 10; ++i) reel3 += Placed(i, 38);
+  const std::string frames = Repeat(reel1, 12) + Placed(H, 16) + Repeat(reel2, 6) + Placed(N, 27) +
+                             Repeat(reel3, 9) + Placed(H, 38);
+  EXPECT_NE(Caller().find(frames), std::string::npos);
+  EXPECT_EQ(FinalSymbolIn(0), Symbol(H));
+  EXPECT_EQ(FinalSymbolIn(1), Symbol(N));
+  EXPECT_EQ(FinalSymbolIn(2), Symbol(H));
+  EXPECT_EQ(Caller(), Console());
+}
+
+TEST_F(SpinTest, StopsOnTheDrawsAndTakesTheStakeOfALoss) {
   // Draws: FirstDraw, then reels 1, 2 and 3, then the loss's tray draw.
   state.RandomState = StateGiving({0, P, C, E, 4});
   SpinReels(door);
   const std::string out = Caller();
-  // 120, 48 and 90 frames, each reel's window moved to once more for its result.
-  EXPECT_EQ(Count(out, kWindows[0]), 121u);
-  EXPECT_EQ(Count(out, kWindows[1]), 49u);
-  EXPECT_EQ(Count(out, kWindows[2]), 91u);
   EXPECT_EQ(FinalSymbolIn(0), Symbol(P));
   EXPECT_EQ(FinalSymbolIn(1), Symbol(C));
   EXPECT_EQ(FinalSymbolIn(2), Symbol(E));

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "door_fixture.h"
-#include "platform/fake/fake_link_opener.h"
 #include "handover/config.h"
+#include "platform/fake/fake_link_opener.h"
 
 namespace corvreel {
 namespace {

@@ -1,9 +1,14 @@
 #include "handover/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "door_fixture.h"
 
 namespace corvreel {
 namespace {
@@ -15,6 +20,8 @@ struct Case {
   Action action;
   std::string tail;
   std::string drop_file;
+  long node = -1;    // -1: none given
+  long socket = -1;  // -1: none given
 };
 
 TEST(CommandLine, WhatEachLineAsksFor) {
@@ -23,19 +30,41 @@ TEST(CommandLine, WhatEachLineAsksFor) {
       {{"node1.cfg"}, Action::kVisit, "node1.cfg", ""},
       {{"/L"}, Action::kVisit, "/L", ""},
       {{"/l"}, Action::kVisit, "/l", ""},
-      // An absolute path to the configuration is a file name, not an option.
+      {{"-L"}, Action::kVisit, "/L", ""},
+      // An absolute path to the configuration is a file name, not an option, whatever letter
+      // it begins with.
       {{"/bbs/doors/reels/node1.cfg"}, Action::kVisit, "/bbs/doors/reels/node1.cfg", ""},
+      {{"/doors/reels.cfg"}, Action::kVisit, "/doors/reels.cfg", ""},
+      {{"/srv/reels/node2.cfg"}, Action::kVisit, "/srv/reels/node2.cfg", ""},
+      {{"/node1.cfg"}, Action::kVisit, "/node1.cfg", ""},
       // A name with a blank, as the shell split it, comes back whole.
       {{"my", "game.cfg"}, Action::kVisit, "my game.cfg", ""},
       {{"-D", "/tmp/node3/door32.sys"}, Action::kVisit, "", "/tmp/node3/door32.sys"},
       {{"-d/tmp/node3/DOOR.SYS", "reels.cfg"}, Action::kVisit, "reels.cfg", "/tmp/node3/DOOR.SYS"},
       {{"--dropfile", "DORINFO1.DEF", "/L"}, Action::kVisit, "/L", "DORINFO1.DEF"},
       {{"--DropFile=x/door32.sys"}, Action::kVisit, "", "x/door32.sys"},
+      // Door-kit options, with a dash or a slash, in any letter case.
+      {{"/D", "/bbs/node3/door32.sys"}, Action::kVisit, "", "/bbs/node3/door32.sys"},
+      {{"/ddoor32.sys", "node3.cfg"}, Action::kVisit, "node3.cfg", "door32.sys"},
+      {{"/N", "3"}, Action::kVisit, "", "", 3},
+      {{"-n12"}, Action::kVisit, "", "", 12},
+      {{"/N7", "/L"}, Action::kVisit, "/L", "", 7},
+      {{"-S", "5"}, Action::kVisit, "", "", -1, 5},
+      {{"/s9", "-D", "door32.sys"}, Action::kVisit, "", "door32.sys", -1, 9},
+      {{"-SOCKET", "11"}, Action::kVisit, "", "", -1, 11},
+      {{"/Socket", "0"}, Action::kVisit, "", "", -1, 0},
+      {{"-D", "door32.sys", "-N", "2", "-S", "6"}, Action::kVisit, "", "door32.sys", 2, 6},
       {{"--", "-odd.cfg"}, Action::kVisit, "-odd.cfg", ""},
+      {{"--", "/?"}, Action::kVisit, "/?", ""},
       {{"-"}, Action::kVisit, "-", ""},
       {{"--help"}, Action::kHelp, "", ""},
       {{"-h"}, Action::kHelp, "", ""},
+      {{"-H"}, Action::kHelp, "", ""},
+      {{"/H"}, Action::kHelp, "", ""},
+      {{"/h"}, Action::kHelp, "", ""},
       {{"-?"}, Action::kHelp, "", ""},
+      {{"/?"}, Action::kHelp, "", ""},
+      {{"/?", "--check"}, Action::kHelp, "", ""},
       {{"--version", "--help"}, Action::kHelp, "", ""},
       {{"--version"}, Action::kVersion, "", ""},
       {{"--check", "node2.cfg"}, Action::kCheck, "node2.cfg", ""},
@@ -51,6 +80,8 @@ TEST(CommandLine, WhatEachLineAsksFor) {
     EXPECT_EQ(line.action, c.action) << shown;
     EXPECT_EQ(line.tail, c.tail) << shown;
     EXPECT_EQ(line.drop_file, c.drop_file) << shown;
+    EXPECT_EQ(line.node.value_or(-1), c.node) << shown;
+    EXPECT_EQ(line.socket_handle.value_or(-1), c.socket) << shown;
   }
 }
 
@@ -58,9 +89,20 @@ TEST(CommandLine, MistakesSayWhatWasWrongInOneLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"-x", "node1.cfg"}, "unknown option -x"},
+      {{"/X"}, "unknown option /X"},
+      {{"/q", "node1.cfg"}, "unknown option /q"},
+      {{"-Help"}, "unknown option -Help"},
       {{"-D"}, "-D needs a file name"},
+      {{"/D"}, "/D needs a file name"},
       {{"--dropfile="}, "--dropfile= needs a file name"},
       {{"node1.cfg", "--dropfile"}, "--dropfile needs a file name"},
+      {{"-N"}, "-N needs a node number"},
+      {{"/N", "three"}, "/N needs a node number"},
+      {{"-N-1"}, "-N-1 needs a node number"},
+      {{"-S"}, "-S needs a socket handle"},
+      {{"-s", "-1"}, "-s needs a socket handle"},
+      {{"/SOCKET", "12x"}, "/SOCKET needs a socket handle"},
+      {{"-S1234567890"}, "-S1234567890 needs a socket handle"},
   };
   for (const auto& [arguments, mistake] : cases) {
     const CommandLine line = ParseCommandLine(arguments);
@@ -69,10 +111,45 @@ TEST(CommandLine, MistakesSayWhatWasWrongInOneLine) {
   }
 }
 
+// The program itself, started with each of these in an empty directory: help and mistakes end
+// before start-up, and none of them (nor a check with every door-kit option) leaves a file.
+TEST(CommandLine, HelpAndMistakesLeaveNoFileBehind) {
+  const std::filesystem::path dir = testing::FreshDir("empty");
+  const std::filesystem::path out = dir.parent_path() / (dir.filename().string() + ".out");
+  struct Run {
+    const char* arguments;
+    int status;
+    const char* shown;  // on standard output (help) or standard error (mistakes)
+  };
+  const Run runs[] = {
+      {"/?", 0, "Usage: corvreel"},
+      {"-?", 0, "Usage: corvreel"},
+      {"/H", 0, "Usage: corvreel"},
+      {"-h", 0, "Usage: corvreel"},
+      {"/D door32.sys /?", 0, "Usage: corvreel"},
+      {"/X", 1, "corvreel: unknown option /X"},
+      {"-N", 1, "corvreel: -N needs a node number"},
+      {"/D door32.sys /N 3 -S x", 1, "corvreel: -S needs a socket handle"},
+      {"--check /D door32.sys /N 3 -SOCKET 5", 1, "drop file door32.sys: not found"},
+  };
+  for (const Run& run : runs) {
+    const std::string command = "cd '" + dir.string() + "' && " + std::string(CORVREEL_BINARY) +
+                                " " + run.arguments + " >'" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << run.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), run.status) << run.arguments;
+    EXPECT_NE(testing::ReadFile(out).find(run.shown), std::string::npos) << run.arguments;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << run.arguments;
+  }
+  std::filesystem::remove(out);
+}
+
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
-  for (const char* option : {"--dropfile", "-D", "--check", "--help", "--version", "/L",
-                             "--league-keygen", "--league-send", "--league-sync"}) {
+  for (const char* option :
+       {"--dropfile", "-D", "/D", "-N", "/N", "-S", "/S", "-SOCKET", "--check", "--help", "-H",
+        "/H", "-?", "/?", "--version", "/L", "-L", "corvreel-setup",
+        "--league-keygen", "--league-send", "--league-sync"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

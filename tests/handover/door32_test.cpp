@@ -2,10 +2,13 @@
 // before start-up reads it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "door_fixture.h"
-#include "platform/fake/fake_link_opener.h"
 #include "handover/channels.h"
 #include "handover/drop_file.h"
+#include "platform/fake/fake_link_opener.h"
 
 namespace corvreel {
 namespace {
@@ -37,21 +40,47 @@ struct Door32Test : DoorTest {
   }
 };
 
+// Eleven lines ended by `end`.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
 TEST_F(Door32Test, TheElevenLinesNameTheCallerAndTheLine) {
   struct Case {
     const char* name;
     std::string file;
     std::string text;
+    std::string user, speed;
+    float minutes;
+    std::string graphics;
     int type;
     long handle;
+    std::string described;  // what the line is called until the platform has opened it
   };
   const Case cases[] = {
-      {"a standard-I/O door, 0/0", "DOOR32.SYS", Door32("0", "0"), 0, 0},
-      {"a standard-I/O door, 0/-1", "door32.sys", Door32("0", "-1", "45", "1", "\n"), 0, -1},
-      {"a socket door without a socket, 2/-1", "Door32.Sys", Door32("2", "-1"), 2, -1},
-      {"a socket", "door32.sys", Door32("2", "7", "45", "1", "\n"), 2, 7},
-      {"a serial line", "DOOR32.SYS", Door32("1", "4"), 1, 4},
-      {"extra lines", "DOOR32.SYS", Door32("2", "7") + "more\r\n", 2, 7},
+      {"a standard-I/O door, 0/0", "DOOR32.SYS",
+       Lines({"0", "0", "38400", "Synchronet 3.22", "17", "John Smith", "Jack", "100", "45", "1",
+              "3"}),
+       "JOHN SMITH", "38400", 45, "GR", 0, 0, "STDIO"},
+      {"a standard-I/O door, 0/-1, LF", "door32.sys",
+       Lines({"0", "-1", "115200", "ENiGMA 0.0.14", "2", "ann lee", "annie", "20", "30", "0", "1"},
+             "\n"),
+       "ANN LEE", "115200", 30, "NG", 0, -1, "STDIO"},
+      {"a socket door without a socket, 2/-1", "Door32.Sys",
+       Lines({"2", "-1", "9600", "Mystic 1.12", "5", "Bo", "Bo", "10", "12", "2", "4"}), "BO",
+       "9600", 12, "GR", 2, -1, "SOCKET"},
+      {"a socket", "door32.sys",
+       Lines({"2", "7", "57600", "Magicka 0.15", "9", "Eve Day", "eve", "10", "20", "4", "2"},
+             "\n"),
+       "EVE DAY", "57600", 20, "GR", 2, 7, "SOCKET"},
+      {"a serial line", "DOOR32.SYS",
+       Lines({"1", "4", "2400", "Maximus 3", "1", "Al Bee", "al", "10", "50", "1", "1"}), "AL BEE",
+       "2400", 50, "GR", 1, 4, "SERIAL"},
+      {"extra lines", "DOOR32.SYS",
+       Lines({"2", "8", "19200", "Talisman", "3", "Cy Dee", "cy", "10", "5", "3", "9", "more"}),
+       "CY DEE", "19200", 5, "GR", 2, 8, "SOCKET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,22 +90,24 @@ TEST_F(Door32Test, TheElevenLinesNameTheCallerAndTheLine) {
     Drop(c.file, c.text);
     state.MinutesAllowed = 60;
     IdentifyCaller(door, "");
-    EXPECT_EQ(state.UserName, "JOHN SMITH");  // the real name, not the handle
-    EXPECT_EQ(state.ConnectSpeed, "38400");
-    EXPECT_EQ(state.PortSpeed, "38400");
-    EXPECT_EQ(state.Graphics, "GR");
-    EXPECT_FLOAT_EQ(state.MinutesAllowed, 45);
+    EXPECT_EQ(state.UserName, c.user);  // the real name, not the handle
+    EXPECT_EQ(state.ConnectSpeed, c.speed);
+    EXPECT_EQ(state.PortSpeed, c.speed);
+    EXPECT_EQ(state.Graphics, c.graphics);
+    EXPECT_FLOAT_EQ(state.MinutesAllowed, c.minutes);
+    // The platform names the line it found; the status line and the error log use that name.
+    machine.link.name = std::string("line of ") + c.name;
     OpenChannels(door, opener);
     ASSERT_EQ(opener.requests.size(), 1u);
     EXPECT_EQ(opener.requests[0].handed_over_type, c.type);
     EXPECT_EQ(opener.requests[0].handle, c.handle);
-    EXPECT_EQ(state.CommPort, "SOCKET");  // as the platform found the line
+    EXPECT_EQ(opener.requests[0].description, c.described);
+    EXPECT_EQ(state.CommPort, machine.link.name);
     EXPECT_TRUE(door.Remote());
   }
 }
 
 TEST_F(Door32Test, MinutesNeverGoBeyondTheConfigurationAndEmulationZeroIsNoAnsi) {
-  // WWIV writes seconds on line 9: the configured limit holds.
   Drop("DOOR32.SYS", Door32("2", "7", "2700", "0"));
   IdentifyCaller(door, "");
   EXPECT_FLOAT_EQ(state.MinutesAllowed, 60);
@@ -86,6 +117,57 @@ TEST_F(Door32Test, MinutesNeverGoBeyondTheConfigurationAndEmulationZeroIsNoAnsi)
     IdentifyCaller(door, "");
     EXPECT_EQ(state.Graphics, "GR") << emulation;
   }
+}
+
+// WWIV writes the seconds left on line 9. A caller it allowed 8 minutes (480 seconds) gets 8, not
+// the configuration's 60; 500 seconds are 8 1/3 minutes, a limit of 500 seconds.
+TEST_F(Door32Test, WwivWritesSecondsOnLineNine) {
+  struct Case {
+    const char* bbs_id;
+    const char* left;
+    float minutes;
+  };
+  const Case cases[] = {
+      {"WWIV 5.9.0", "480", 8}, {"wwiv 5.7", "500", 500.0f / 60}, {"  WWIV", "7200", 60},
+      {"WWIVnet BBS", "60", 1}, {"Synchronet 3.22", "480", 60},   {"ENiGMA WWIV door", "45", 45},
+  };
+  for (const Case& c : cases) {
+    state.MinutesAllowed = 60;
+    Drop("DOOR32.SYS",
+         Lines({"0", "0", "38400", c.bbs_id, "1", "Wu Wei", "wu", "10", c.left, "1", "1"}, "\n"));
+    IdentifyCaller(door, "");
+    EXPECT_FLOAT_EQ(state.MinutesAllowed, c.minutes) << c.bbs_id;
+  }
+}
+
+// A socket handle on the command line (-S, as Mystic's %H passes it) stands for lines 1 and 2:
+// the caller is on a telnet line on that descriptor, also where the file says standard I/O.
+TEST_F(Door32Test, ASocketFromTheCommandLineStandsForLinesOneAndTwo) {
+  Drop("door32.sys", Door32("0", "-1"));
+  IdentifyCaller(door, "", 12);
+  EXPECT_EQ(state.UserName, "JOHN SMITH");
+  OpenChannels(door, opener);
+  ASSERT_EQ(opener.requests.size(), 1u);
+  EXPECT_EQ(opener.requests[0].handed_over_type, 2);
+  EXPECT_EQ(opener.requests[0].handle, 12);
+  // A DOOR.SYS names the caller; the socket is still the line.
+  opener.requests.clear();
+  state.DropFile = "DOOR.SYS";
+  std::vector<std::string> door_sys(20, "");
+  door_sys[0] = "COM1:";
+  door_sys[9] = "Ann Lee";
+  door_sys[18] = "45";
+  door_sys[19] = "GR";
+  WriteFile(dir / "DOOR.SYS", Lines(door_sys));
+  IdentifyCaller(door, "", 5);
+  EXPECT_EQ(state.UserName, "ANN LEE");
+  OpenChannels(door, opener);
+  ASSERT_EQ(opener.requests.size(), 1u);
+  EXPECT_EQ(opener.requests[0].handed_over_type, 2);
+  EXPECT_EQ(opener.requests[0].handle, 5);
+  // A local visit stays local.
+  IdentifyCaller(door, "/L", 5);
+  EXPECT_EQ(state.CommPort, "LOCAL");
 }
 
 TEST_F(Door32Test, TenLinesAreAFileCutShort) {
@@ -134,6 +216,14 @@ TEST(CallerPlace, FromTheDropFileBeforeStartUp) {
   door32.drop_file = "DOOR32.SYS";
   EXPECT_EQ(PeekCallerPlace(dir, door32).door32_type, 2);
   EXPECT_EQ(PeekCallerPlace(dir, door32).door32_handle, 9);
+  // A socket on the command line is the place, whatever the files say (here COM0, local).
+  CommandLine socket;
+  socket.socket_handle = 4;
+  EXPECT_EQ(PeekCallerPlace(dir, socket).kind, Kind::kHandedOver);
+  EXPECT_EQ(PeekCallerPlace(dir, socket).door32_type, 2);
+  EXPECT_EQ(PeekCallerPlace(dir, socket).door32_handle, 4);
+  socket.tail = "/L";
+  EXPECT_EQ(PeekCallerPlace(dir, socket).kind, Kind::kLocal);
 }
 
 }  // namespace

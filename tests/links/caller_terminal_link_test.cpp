@@ -1,6 +1,6 @@
 // The built program asking the caller's terminal over standard I/O, as a BBS runs it: a terminal
 // that answers as UTF-8 gets the whole visit in UTF-8 and no tune's letters; one that never
-// answers gets code page 437 and the game's own music, a second later.
+// answers gets code page 437 and no music, a second later.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,7 +38,7 @@ TEST_F(AutoOverStandardIo, AUtf8TerminalGetsTheVisitInUtf8AndNoTuneLetters) {
   EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
 }
 
-TEST_F(AutoOverStandardIo, ATerminalThatNeverAnswersGetsCodePage437AndClassicMusic) {
+TEST_F(AutoOverStandardIo, ATerminalThatNeverAnswersGetsCodePage437AndNoMusic) {
   ASSERT_TRUE(caller.Await(kQuestion));
   EXPECT_TRUE(caller.Play(kWholeVisit));
   EXPECT_EQ(door.WaitForExit(kStepBound), 0);
@@ -46,7 +46,8 @@ TEST_F(AutoOverStandardIo, ATerminalThatNeverAnswersGetsCodePage437AndClassicMus
   const std::string& shown = caller.received;
   EXPECT_NE(shown.find("\xdc"), std::string::npos);
   EXPECT_EQ(shown.find("\xe2\x96\x84"), std::string::npos);
-  EXPECT_NE(shown.find("\x1b[24;1H\x1b[MBO3L44F\x0e\r"), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b[M"), std::string::npos);
+  EXPECT_NE(shown.find("\x1b[24;1H\r"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
 }
 

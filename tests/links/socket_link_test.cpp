@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "links/real_line_fixture.h"
 
@@ -108,6 +110,41 @@ TEST_F(SocketLineTest, TheClientHangingUpEndsTheDoorAtOnceWithAReport) {
   EXPECT_NE(report.find("ERROR: 24"), std::string::npos) << report;
   // The report names what the door saw.
   EXPECT_NE(report.find("DEV: SOCKET closed by the caller"), std::string::npos) << report;
+}
+
+// The BBS passes the socket on the command line in the door kits' form (Mystic's -SOCKET %H)
+// and DOOR32.SYS says 0/-1: the handle takes the place of lines 1 and 2, and the caller plays on
+// that socket, telnet and all.
+TEST(SocketOption, AHandleOnTheCommandLineStandsForDoor32SysLinesOneAndTwo) {
+  const fs::path dir = GameDir("socket-option", "COM1");
+  WriteFile(dir / "door32.sys",
+            "0\n-1\n38400\nMystic 1.12\n17\nJohn Smith\nJohnny\n100\n60\n1\n3\n");
+  Loopback line;
+  ASSERT_GE(line.door, 0);
+  DoorProcess door{dir,
+                   {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
+                   {"/D", "door32.sys", "-SOCKET", std::to_string(kHandle), "/n3"}};
+  door.Inherit(line.door, kHandle);
+  door.StartDetached("stdout.txt");
+  close(line.door);
+  line.door = -1;
+
+  Terminal client(line.client);
+  ASSERT_TRUE(client.Await("\xff\xfb\x01\xff\xfb\x03"));
+  client.Send("\xff\xfd\x01\xff\xfd\x03");
+  for (const auto& [prompt, keys] : std::vector<std::pair<std::string, std::string>>{
+           {prompt::kSound, "\r"},
+           {prompt::kNews, "\r"},
+           {prompt::kBank, "100\r"},
+           {prompt::kMenu, "q"},
+           {prompt::kLastMonth, "N"},
+       }) {
+    ASSERT_TRUE(client.Await(prompt)) << prompt;
+    client.Send(keys);
+  }
+  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
+  EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
+  EXPECT_NE(ReadFile(dir / "console.txt").find(" SOCKET GR "), std::string::npos);
 }
 
 // DOOR.SYS says COM0 (a local logon) while a port is set to stdio: the visit is local, on the

@@ -135,6 +135,11 @@ TEST_F(SocketLinkTest, TelnetIsOnForASocketUnlessTheHostTookItOutOrTheSysopSaysS
       {nullptr, "3", false},  // Synchronet's socket carries no telnet
       {"off", nullptr, false},
       {"on", "3", true},
+      // In any letter case, as the other settings.
+      {"OFF", nullptr, false},
+      {"Off", nullptr, false},
+      {"ON", "3", true},
+      {"yes", "3", false},  // not a choice: the default holds
   };
   for (const auto& c : cases) {
     c.telnet ? setenv("CORVREEL_TELNET", c.telnet, 1) : unsetenv("CORVREEL_TELNET");

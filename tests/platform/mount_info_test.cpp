@@ -62,13 +62,16 @@ TEST(MountInfo, OptionsThatKeepLocksOnThisMachineAreNamed) {
     Options local;
   } cases[] = {
       {kNfs3NoLock, {"nolock", "local_lock=all"}},
-      {kNfs3Flock, {"local_lock=flock"}},
+      // flock() locks kept local leave the door's POSIX record locks shared.
+      {kNfs3Flock, {}},
+      {"1 2 0:9 / /x rw - nfs a:/b rw,vers=3,local_lock=posix", {"local_lock=posix"}},
       {kNfs4, {}},
       {kCifsNoBrl, {"nobrl"}},
       // The same option among the mount's own options and the super-block's counts once.
       {"1 2 0:9 / /x rw,nolock - nfs a:/b rw,nolock,local_lock=none", {"nolock"}},
       // Only whole options count.
-      {"1 2 0:9 / /x rw - nfs a:/b rw,nolockd,xlocal_lock=all,local_lock=", {"local_lock="}},
+      {"1 2 0:9 / /x rw - nfs a:/b rw,nolockd,xlocal_lock=all,local_lock=all,local_lock=allx",
+       {"local_lock=all"}},
   };
   for (const auto& c : cases) {
     const auto entry = ParseMountInfoLine(c.line);

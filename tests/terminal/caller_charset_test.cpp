@@ -111,5 +111,34 @@ TEST(CallerCharset, PiecesGiveWhatTheWholeGives) {
   EXPECT_EQ(out, whole);
 }
 
+// ------------------------------------------------------------ pieces of whole characters
+
+struct PieceCase {
+  const char* what;
+  std::string utf8;
+  std::size_t limit, piece;
+};
+
+TEST(Utf8Pieces, EndBetweenCharacters) {
+  const std::string a(6, 'a');
+  const PieceCase cases[] = {
+      {"fits", "ab\xe2\x95\x94", 5, 5},
+      {"plain text is cut at the limit", a, 4, 4},
+      {"a character that ends at the limit",
+       "ab\xe2\x95\x94"
+       "c",
+       5, 5},
+      {"a character cut after its first byte", "abcd\xe2\x95\x94", 5, 4},
+      {"a character cut after its second byte", "abc\xe2\x95\x94", 5, 3},
+      {"a two-byte character cut", "abcd\xc3\xa9", 5, 4},
+      {"a four-byte character cut after its third byte", "ab\xf0\x9f\x8e\xb5", 5, 2},
+      {"no character starts near the cut", "a\x80\x80\x80\x80\x80\x80", 5, 5},
+      {"empty", "", 4, 0},
+  };
+  for (const PieceCase& c : cases) {
+    EXPECT_EQ(WholeCharactersWithin(c.utf8, c.limit), c.piece) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace corvreel

@@ -69,10 +69,18 @@ CallerEnd::Terminal Emulator(bool utf8) {
   };
 }
 
+// A terminal that answers the attributes request with `attributes` and moves `columns` for the
+// no-break space (three on a code page 437 screen, none on a UTF-8 one).
+CallerEnd::Terminal Answering(std::string attributes, int columns) {
+  return [attributes, columns](std::string_view bytes) -> std::string {
+    if (bytes.find("\x1b[0c") == std::string_view::npos) return {};
+    return attributes + "\x1b[1;1R\x1b[1;" + std::to_string(1 + columns) + "R";
+  };
+}
+
 // SyncTERM: code page 437, and CTerm in its attributes.
 std::string Cterm(std::string_view bytes) {
-  if (bytes.find("\x1b[0c") == std::string_view::npos) return {};
-  return "\x1b[=67;84;101;114;109;1;316c\x1b[1;1R\x1b[1;4R";
+  return Answering("\x1b[=67;84;101;114;109;1;316c", 3)(bytes);
 }
 
 std::string Silent(std::string_view) {
@@ -116,12 +124,22 @@ struct ProbeCase {
 };
 
 TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
+  // Music only for a terminal that says it plays it: CTerm. VT-class answers (libvterm's own
+  // "?1;2", xterm's "?64" behind luit or a translating host, which moves three columns) and no
+  // answer in time all mean no music, whatever the character set.
+  const std::string xterm = "\x1b[?64;1;2;6;9;15;18;21;22c";
   const ProbeCase cases[] = {
-      {"UTF-8", Emulator(true), 0.05, CharsetChoice::kUtf8, MusicDialect::kOff, 0.05},
-      {"code page 437", Emulator(false), 0.05, CharsetChoice::kCp437, MusicDialect::kClassic, 0.05},
+      {"UTF-8, ?1;2", Emulator(true), 0.05, CharsetChoice::kUtf8, MusicDialect::kOff, 0.05},
+      {"code page 437, ?1;2", Emulator(false), 0.05, CharsetChoice::kCp437, MusicDialect::kOff,
+       0.05},
+      {"xterm behind luit, ?64", Answering(xterm, 3), 0.05, CharsetChoice::kCp437,
+       MusicDialect::kOff, 0.05},
+      {"xterm in UTF-8, ?64", Answering(xterm, 0), 0.05, CharsetChoice::kUtf8, MusicDialect::kOff,
+       0.05},
       {"CTerm", Cterm, 0.3, CharsetChoice::kCp437, MusicDialect::kCterm, 0.3},
-      {"UTF-8, late", Emulator(true), 1.5, CharsetChoice::kCp437, MusicDialect::kClassic, 1.0},
-      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kClassic, 1.0},
+      {"CTerm, late", Cterm, 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0},
+      {"UTF-8, late", Emulator(true), 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0},
+      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kOff, 1.0},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,7 +204,6 @@ TEST_F(CallerTerminalTest, AnAnswerThatCameBeforeTheQuestionCountsForNothing) {
   machine.link.waiting = "\x1b[1;1R";
   door->SetUpCallerTerminal();
   EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kCp437);
-  EXPECT_EQ(door->caller_settings.music, MusicDialect::kClassic);
 }
 
 // Music left to the terminal under a chosen UTF-8: the question still goes out as it is, not

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "door_fixture.h"
+#include "platform/fake/fake_platform.h"
 #include "terminal/music.h"
 
 namespace corvreel {
@@ -41,6 +45,50 @@ TEST_F(DoorTest, OutputLeavesInOneWritePerScreenUpdate) {
   EXPECT_EQ(machine.console.writes, 1);
 }
 
+// A line that keeps each write apart, as a host reading the door's terminal in chunks sees them.
+struct WriteByWriteLink : fake::FakeLink {
+  void Write(std::string_view bytes) override {
+    pieces.emplace_back(bytes);
+    FakeLink::Write(bytes);
+  }
+  std::vector<std::string> pieces;
+};
+
+// A screen of 3,000 box characters (three bytes each in UTF-8) after 1,000 letters: to a UTF-8
+// caller it goes out in writes of whole characters that fit in a host's read of 4,095 bytes;
+// to a code page 437 caller, in one write.
+TEST_F(DoorTest, Utf8LeavesInWholeCharactersOfUnderFourKilobytes) {
+  const std::string screen = std::string(1000, 'a') + std::string(3000, '\xcd');
+  const std::string utf8 = std::string(1000, 'a') + [] {
+    std::string boxes;
+    for (int i = 0; i < 3000; ++i) boxes += "\xe2\x95\x90";  // U+2550
+    return boxes;
+  }();
+  for (const bool in_utf8 : {true, false}) {
+    SCOPED_TRACE(in_utf8 ? "UTF-8" : "code page 437");
+    WriteByWriteLink line;
+    door.caller_settings.charset = in_utf8 ? CharsetChoice::kUtf8 : CharsetChoice::kCp437;
+    door.AttachLink(&line);
+    door.SendText(screen);
+    door.FlushOutput();
+    ASSERT_EQ(line.sent, in_utf8 ? utf8 : screen);
+    if (!in_utf8) {
+      EXPECT_EQ(line.pieces.size(), 1u);
+      continue;
+    }
+    // 10,000 bytes: 4,093 (1,000 letters and 1,031 characters; the next would end at 4,096),
+    // 4,095 (1,365 characters) and 1,812 (604).
+    ASSERT_EQ(line.pieces.size(), 3u);
+    EXPECT_EQ(line.pieces[0].size(), 4093u);
+    EXPECT_EQ(line.pieces[1].size(), 4095u);
+    EXPECT_EQ(line.pieces[2].size(), 1812u);
+    for (const std::string& piece : line.pieces) {
+      EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xC0, 0x80);  // starts a character
+    }
+  }
+  door.AttachLink(&machine.link);
+}
+
 struct StatusCase {
   bool local;
   const char* sound;
@@ -66,8 +114,10 @@ TEST_P(StatusLineTest, DrawsRow25OnTheConsoleOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, StatusLineTest,
     ::testing::Values(
+        // The note in column 28 drawn over a blank, the cursor set before it and after it.
         StatusCase{false, "Y",
-                   "\x1b[s\x1b[25;1H\x1b[0;30;47m\x1b[K LUCKY JANE 19200 COM2: GR \x0e [F2]END DF4"
+                   "\x1b[s\x1b[25;1H\x1b[0;30;47m\x1b[K LUCKY JANE 19200 COM2: GR  "
+                   "\x1b[25;28H\x0e\x1b[25;29H [F2]END DF4"
                    "\x1b[25;61HCORVANTA REELS V2.0\x1b[0m\x1b[u"},
         StatusCase{false, "N",
                    "\x1b[s\x1b[25;1H\x1b[0;30;47m\x1b[K LUCKY JANE 19200 COM2: GR  [F2]END DF4"

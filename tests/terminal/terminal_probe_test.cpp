@@ -35,8 +35,26 @@ TerminalFacts Ask(const std::vector<std::string>& answers, bool* complete = null
   return probe.Facts();
 }
 
-TEST(TerminalProbe, QuestionAsBytes) {
-  EXPECT_EQ(TerminalProbe::Request(), "\r\x1b[0c\x1b[6n\xef\xbb\xbf\x1b[6n\r\x1b[K");
+// The door stops waiting once the question is complete: that must be the terminal's last
+// answer, or an answer still on its way would be read as a key. On both kinds of terminal the
+// probe is complete at the last answer and not one before, and the screen keeps no trace.
+TEST(TerminalProbe, CompleteOnlyAtTheTerminalsLastAnswer) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "code page 437");
+    VtermScreen terminal(utf8);
+    terminal.Feed("\x1b[7;20Hmenu");
+    terminal.Feed(TerminalProbe::Request());
+    const std::vector<std::string> answers = Sequences(terminal.TakeAnswers());
+    ASSERT_EQ(answers.size(), 3u);
+    TerminalProbe probe;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      EXPECT_FALSE(probe.Complete()) << i;
+      probe.Take(answers[i]);
+    }
+    EXPECT_TRUE(probe.Complete());
+    EXPECT_EQ(probe.Facts().utf8, utf8);
+    EXPECT_EQ(terminal.Row(7), std::u32string(80, U' '));
+  }
 }
 
 TEST(TerminalProbe, Utf8TerminalStaysPut) {
@@ -149,17 +167,22 @@ TEST(TerminalProbe, AutoSettingsDecided) {
   using M = MusicDialect;
   const DecideCase cases[] = {
       {C::kAuto, M::kAuto, utf8, C::kUtf8, M::kOff},
-      {C::kAuto, M::kAuto, cp437, C::kCp437, M::kClassic},
+      {C::kAuto, M::kAuto, cp437, C::kCp437, M::kOff},
       {C::kAuto, M::kAuto, cterm, C::kCp437, M::kCterm},
-      {C::kAuto, M::kAuto, silent, C::kCp437, M::kClassic},
+      {C::kAuto, M::kAuto, silent, C::kCp437, M::kOff},
       // What the sysop set stays set.
       {C::kCp437, M::kBansi, utf8, C::kCp437, M::kBansi},
       {C::kUtf8, M::kClassic, cterm, C::kUtf8, M::kClassic},
+      {C::kCp437, M::kClassic, silent, C::kCp437, M::kClassic},
       {C::kAuto, M::kOff, cterm, C::kCp437, M::kOff},
-      // Music left to the terminal: a caller set to UTF-8, or on a UTF-8 terminal, hears none.
+      // Music left to the terminal: CTerm's dialect for CTerm, none for any other, whatever the
+      // character set the sysop chose.
       {C::kUtf8, M::kAuto, silent, C::kUtf8, M::kOff},
       {C::kCp437, M::kAuto, utf8, C::kCp437, M::kOff},
+      {C::kCp437, M::kAuto, cp437, C::kCp437, M::kOff},
+      {C::kCp437, M::kAuto, silent, C::kCp437, M::kOff},
       {C::kUtf8, M::kAuto, cterm, C::kUtf8, M::kCterm},
+      {C::kCp437, M::kAuto, cterm, C::kCp437, M::kCterm},
   };
   for (const DecideCase& c : cases) {
     const CallerSettings decided = DecideSettings({c.charset, c.music}, c.facts);

@@ -4,67 +4,26 @@
 // before it is cleared, and the last one at the end.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/visit_fixture.h"
-#include "cp437_glyphs.h"
+#include "replayed_screens.h"
 #include "vterm_screen.h"
 
 namespace corvreel {
 namespace {
 
 using testing::Answer;
+using testing::AsCp437Terminal;
 using testing::Config;
 using testing::DoorSys;
+using testing::Moves;
 using testing::VisitRig;
 using testing::VtermScreen;
+using testing::WithoutMusic;
 namespace prompt = testing::prompt;
-
-// A terminal that plays ANSI music shows none of it: each tune, from its introducer to byte
-// 14, is taken out of the bytes before they are drawn.
-std::string WithoutMusic(const std::string& bytes) {
-  std::string shown;
-  std::size_t at = 0;
-  for (;;) {
-    std::size_t tune = std::string::npos;
-    for (const char* open : {"\x1b[M", "\x1b[N", "\x1b[|"}) {
-      tune = std::min(tune, bytes.find(open, at));
-    }
-    if (tune == std::string::npos) break;
-    shown += bytes.substr(at, tune - at);
-    const std::size_t end = bytes.find('\x0e', tune);
-    if (end == std::string::npos) return shown;
-    at = end + 1;
-  }
-  return shown + bytes.substr(at);
-}
-
-// A code page 437 terminal: the bell, backspace, LF, CR and ESC act, every other byte is drawn
-// as its glyph. The result is what libvterm is given to draw it.
-std::string AsCp437Terminal(std::string_view bytes) {
-  std::string drawn;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool acts = byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D || byte == 0x1B;
-    drawn += acts ? std::string(1, c) : testing::Utf8Of(testing::Cp437Glyph(byte));
-  }
-  return drawn;
-}
-
-// The places where the game moves the cursor (ESC "[" row ";" column "H"): the screen is compared
-// before each move, so every picture the caller sees is compared before the game draws on.
-std::vector<std::size_t> Moves(const std::string& bytes) {
-  static const std::regex move("\x1b\\[[0-9]+;[0-9]+H");
-  std::vector<std::size_t> at;
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), move);
-       it != std::sregex_iterator(); ++it) {
-    at.push_back(static_cast<std::size_t>(it->position()));
-  }
-  return at;
-}
 
 // Whole UTF-8 characters of one to three bytes, as code page 437 needs, and nothing else.
 bool ValidUtf8(std::string_view bytes) {

@@ -59,8 +59,9 @@ HandedOverLine ClassifyHandedOver(int type, long handle) {
 
 bool TelnetWanted(bool by_default) {
   const char* choice = std::getenv("CORVREEL_TELNET");
-  if (choice != nullptr && std::strcmp(choice, "on") == 0) return true;
-  if (choice != nullptr && std::strcmp(choice, "off") == 0) return false;
+  // In any letter case, as the door's other settings.
+  if (choice != nullptr && ::strcasecmp(choice, "on") == 0) return true;
+  if (choice != nullptr && ::strcasecmp(choice, "off") == 0) return false;
   return by_default;
 }
 

@@ -37,7 +37,8 @@ bool StandardIoForced();
 enum class HandedOverLine { kStandardIo, kSocket, kTerminal };
 HandedOverLine ClassifyHandedOver(int type, long handle);
 
-// Whether the door speaks telnet on a line, CORVREEL_TELNET deciding over the line's default.
+// Whether the door speaks telnet on a line, CORVREEL_TELNET (on or off, any letter case)
+// deciding over the line's default.
 bool TelnetWanted(bool by_default);
 
 class LinuxLinkOpener : public LinkOpener {
