@@ -1,7 +1,5 @@
 #include "core/startup.h"
 
-#include <cmath>
-
 #include "core/menu.h"
 #include "core/sysop_keys.h"
 #include "core/visit.h"
@@ -30,7 +28,7 @@ constexpr std::string_view kSoundPrompt =
 void ShowNameOnFirstScreen(Door& door) {
   SessionState& s = door.s;
   const float length = static_cast<float>(s.UserName.size());
-  s.NameColumn = std::floor((78.0f - length) / 2.0f + 0.5f);
+  s.NameColumn = static_cast<float>(WholeBelow((78.0f - length) / 2.0f + 0.5f));
   door.GotoXY(s.NameColumn, 2);
   door.SendText(s.CSI + "1;37;41m" + s.UserName);
   // A name of fewer than three letters has no first half to show: row 3 gets the colour alone.
