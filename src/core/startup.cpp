@@ -38,7 +38,8 @@ void ShowNameOnFirstScreen(Door& door) {
 }
 
 // From the first screen to the news: the caller's name, the status line and the sound prompt.
-void OpeningScreens(Door& door) {
+// The player file's backup is flushed to disk once the first screen has gone out.
+void OpeningScreens(Door& door, UnflushedFile& backup) {
   SessionState& s = door.s;
   if (!FindFile(door.dir, "FIRST.IMG")) {
     door.LocalLine("No FIRST.IMG File in this directory. Terminating..");
@@ -50,6 +51,7 @@ void OpeningScreens(Door& door) {
   s.MenuEcho = "N";
   door.StatusLine();
   door.Pause(1.0);
+  backup.Flush();
 
   door.GotoXY(1, 24);
   door.SendText(s.CSI + "0;5;30;47m" + s.CSI + "2K" + std::string(kSoundPrompt) + s.CSI + "0m");
@@ -80,7 +82,7 @@ void OpeningScreens(Door& door) {
   // visit at the opening screens.
   PrepareScreenTexts(s);
   PrepareRecordTexts(s);
-  EnsurePlayerFile(door);
+  UnflushedFile backup = EnsurePlayerFile(door);
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);
@@ -104,7 +106,7 @@ void OpeningScreens(Door& door) {
   ComputeSpeedFactor(s);
 
   door.StartVisitClock();
-  OpeningScreens(door);
+  OpeningScreens(door, backup);
 
   s.Bet = 0;
   s.Cash = 1000;
