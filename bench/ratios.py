@@ -42,6 +42,7 @@ SYSCALL_KEYS = 200
 RETURNING_PLAYER = b"12-01-2026\r\nBENCH CALLER,LUCKY, 5000, 40, 0,12-01-2026,N\r\n"
 # A digit, then DEL, which empties the entry field again: each is answered at once.
 KEYS = (b"1", b"\x7f")
+QUIET = 0.005  # seconds without a byte: the answer to the last key is all there
 
 
 def median_ratio(pairs):
@@ -165,6 +166,24 @@ def memory(bench_bin, assets, doors):
                       for door, kib in zip(doors, peaks)]}
 
 
+class SettledSocket:
+    """The door on its socket, quiet before each key is timed."""
+
+    def __init__(self, line):
+        self.line = line
+        self.process = line.process
+
+    def settle(self):
+        while self.line.read(QUIET):
+            pass
+
+    def key_to_answer(self, key):
+        return self.line.key_to_answer(key)
+
+    def close(self):
+        self.line.close()
+
+
 class SocketEcho:
     """bench_echo on a loopback socket handed over as the door's is, and the client's end."""
 
@@ -179,6 +198,9 @@ class SocketEcho:
             [os.path.join(bench_bin, "bench_echo"), str(server_end.fileno())],
             pass_fds=[server_end.fileno()])
         server_end.close()
+
+    def settle(self):
+        pass  # the echo's answer is the key, taken whole
 
     def key_to_answer(self, key):
         sent = time.perf_counter()
@@ -199,8 +221,16 @@ class PtyLine:
     def __init__(self, run):
         self.run = run
 
+    def settle(self):
+        """Takes what is still coming (the rest of the last answer) until the line falls quiet."""
+        while True:
+            before = len(self.run.output)
+            if not self.run.read(QUIET):
+                raise RuntimeError("the program ended")
+            if len(self.run.output) == before:
+                return
+
     def key_to_answer(self, key):
-        self.run.read(0)
         before = len(self.run.output)
         sent = self.run.send(key)
         while len(self.run.output) == before:
@@ -236,8 +266,8 @@ def interleaved(subjects):
     for _ in range(LATENCY_ROUNDS):
         for name, line in subjects.items():
             for i in range(KEYS_PER_ROUND):
+                line.settle()
                 times[name].append(line.key_to_answer(KEYS[i % 2]))
-                time.sleep(0.002)
     return times
 
 
@@ -254,8 +284,8 @@ def latency(bench_bin, assets, doors):
         lines["socket echo"] = SocketEcho(bench_bin)
         lines["pty echo"] = echo_on_pty(bench_bin)
         for i, door in enumerate(doors):
-            lines[("socket", i)] = socket_link.SocketVisit(door, assets)
-            lines[("socket", i)].to_the_bank()
+            lines[("socket", i)] = SettledSocket(socket_link.SocketVisit(door, assets))
+            lines[("socket", i)].line.to_the_bank()
             lines[("pty", i)] = door_on_pty_at_the_bank(door, assets)
         times = interleaved(lines)
     finally:
@@ -280,8 +310,8 @@ def counted_calls(pid, keys, line):
     try:
         visit.wait_for_tracer(pid)
         for i in range(keys):
+            line.settle()
             line.key_to_answer(KEYS[i % 2])
-            time.sleep(0.002)
     finally:
         tracer.send_signal(signal.SIGINT)
         tracer.wait()
@@ -303,9 +333,9 @@ def syscalls(bench_bin, assets, doors):
         echo.close()
     results = []
     for door in doors:
-        line = socket_link.SocketVisit(door, assets)
+        line = SettledSocket(socket_link.SocketVisit(door, assets))
         try:
-            line.to_the_bank()
+            line.line.to_the_bank()
             results.append({"door": door,
                             "per_key": counted_calls(line.process.pid, SYSCALL_KEYS, line)})
         finally:
