@@ -200,7 +200,9 @@ class SocketEcho:
         server_end.close()
 
     def settle(self):
-        pass  # the echo's answer is the key, taken whole
+        # Its answer is the key, taken whole; it waits as long as the door's lines do, so that
+        # both are timed from the same rest.
+        time.sleep(QUIET)
 
     def key_to_answer(self, key):
         sent = time.perf_counter()
