@@ -4,11 +4,11 @@
   report.py RESULTS_DIR
 
 RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.json (Google
-Benchmark's JSON), startup.json,
-idle.json, memory.json and stdio_spin.json (from visit.py), socket_latency.json and
-socket_idle.json (from socket_link.py), nodes_idle.json (from nodes.py) and nodes_saving.json
-and kills.json (from bench_nodes); a file that is missing or holds an error shows as "not
-measured" with its reason.
+Benchmark's JSON), idle.json and stdio_spin.json (from visit.py), socket_idle.json (from
+socket_link.py), startup.json, memory.json, latency.json and syscalls.json (from ratios.py: each
+against its baselines), nodes_idle.json (from nodes.py) and nodes_saving.json and kills.json
+(from bench_nodes); a file that is missing or holds an error shows as "not measured" with its
+reason.
 """
 
 import json
@@ -59,6 +59,25 @@ def time_and_rate(entry):
     return "%.1f µs (%.0f MB/s)" % (microseconds(entry), entry["bytes_per_second"] / 1e6)
 
 
+def first_door(results, link=None):
+    """The first door's entry of a ratios.py figure, with the figure's own fields beside it
+    (the baselines); `link` picks one line's entry of the latency figure."""
+    if "error" in results:
+        return results
+    if not results.get("doors"):
+        return {"error": "no door measured"}
+    entry = dict(results)
+    entry.update(results["doors"][0][link] if link else results["doors"][0])
+    return entry
+
+
+def calls_text(per_key):
+    """System calls per key, most frequent first: "poll 3, read 1, …; 7 in all"."""
+    calls = sorted(per_key.items(), key=lambda item: (-item[1], item[0]))
+    shown = ", ".join("%s %.3g" % (name, count) for name, count in calls if count >= 0.05)
+    return "%s; %.3g in all" % (shown, sum(per_key.values()))
+
+
 def verdict(met):
     return "met" if met else "**missed**"
 
@@ -71,7 +90,8 @@ def main():
     idle = load(folder, "idle.json")
     memory = load(folder, "memory.json")
     stdio = load(folder, "stdio_spin.json")
-    socket_latency = load(folder, "socket_latency.json")
+    latency = load(folder, "latency.json")
+    syscalls = load(folder, "syscalls.json")
     socket_idle = load(folder, "socket_idle.json")
     nodes_idle = load(folder, "nodes_idle.json")
     nodes_saving = load(folder, "nodes_saving.json")
@@ -95,9 +115,18 @@ def main():
         "≤ 0.001 s", lambda e: e["cpu_seconds"] <= 0.001)
     row("CPU while waiting on a socket (DOOR32.SYS, telnet): 10 s at the main menu", socket_idle,
         lambda e: "%.2f s" % e["cpu_seconds"], "0", lambda e: e["cpu_seconds"] == 0)
-    row("caller's key to the first byte of the answer, socket link, loopback", socket_latency,
-        lambda e: "median %.3f ms, p99 %.3f ms (%d keys)" % (
-            e["median_ms"], e["p99_ms"], e["keys"]), "report")
+    for link, base, goal in (("socket", "socket_echo", 1.5), ("pty", "pty_echo", None)):
+        name = {"socket": "a loopback socket (DOOR32.SYS, telnet)",
+                "pty": "a pseudo-terminal (the caller on standard I/O)"}[link]
+        row("caller's key to the first byte of the answer, %s: × a C echo on the same line"
+            % name, first_door(latency, link),
+            lambda e, b=base: "**%.2f×** (median %.3f ms, p99 %.3f ms; echo %.3f ms; %d keys)" % (
+                e["ratio"], e["median_ms"], e["p99_ms"], e[b + "_median_ms"], e["keys"]),
+            "≤ %.1f×" % goal if goal else "report",
+            (lambda e, g=goal: e["ratio"] <= g) if goal else None)
+    row("system calls per key at an entry field, socket link (strace)", first_door(syscalls),
+        lambda e: "%s (a C echo: %s)" % (calls_text(e["per_key"]), calls_text(e["echo_per_key"])),
+        "report")
     for telnet in (0, 1):
         row("a 2 KiB paste read at once and taken key by key, telnet %s" % ("on" if telnet else "off"),
             benchmark(caller_input, "BM_PastedBlock/telnet:%d" % telnet),
@@ -127,13 +156,19 @@ def main():
             benchmark(spin, "BM_SpinCpu/SpeedFactor:%d" % speed),
             lambda e: "%.1f µs" % microseconds(e), "≤ 100 µs",
             lambda e: microseconds(e) <= 100)
-    row("start-up to the first byte of FIRST.IMG", startup,
-        lambda e: "%.2f ms (median of %d; %.2f to %.2f)" % (
-            1e3 * e["median_seconds"], e["runs"], 1e3 * e["min_seconds"], 1e3 * e["max_seconds"]),
-        "≤ 5 ms", lambda e: e["median_seconds"] <= 0.005)
-    row("peak resident memory of a whole visit", memory,
-        lambda e: "%d KiB (%.2f MiB)" % (e["peak_rss_kib"], e["peak_rss_kib"] / 1024),
-        "≤ 4 MiB", lambda e: e["peak_rss_kib"] <= 4096)
+    row("start-up, exec to the first byte of FIRST.IMG (returning player, caller on standard "
+        "I/O): × an exec of /bin/echo", first_door(startup),
+        lambda e: "**%.2f×** (%.2f ms; echo %.2f ms; median of %d rounds)" % (
+            e["echo_ratio"], 1e3 * e["median_seconds"], 1e3 * e["echo_median_seconds"],
+            e["rounds"]), "≤ 1.5×", lambda e: e["echo_ratio"] <= 1.5)
+    row("start-up: × the least C++ program linked like the door", first_door(startup),
+        lambda e: "**%.2f×** (minimal %.2f ms); %d flushes to disk before the first byte" % (
+            e["minimal_ratio"], 1e3 * e["minimal_median_seconds"],
+            e["flushes_before_first_screen"]), "report; no flush")
+    row("peak resident memory of a whole visit", first_door(memory),
+        lambda e: "**%.2f MiB** (%d KiB) = %.2f× the least C++ program (%d KiB)" % (
+            e["peak_rss_kib"] / 1024, e["peak_rss_kib"], e["minimal_ratio"], e["minimal_kib"]),
+        "≤ 3 MiB", lambda e: e["peak_rss_kib"] <= 3072)
     row("player file: load + rank + save of 100, in memory",
         benchmark(players, "BM_PlayerFileInMemory"),
         lambda e: "%.1f µs" % microseconds(e), "≤ 50 µs", lambda e: microseconds(e) <= 50)

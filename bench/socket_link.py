@@ -2,8 +2,6 @@
 """The door on a socket the BBS handed over (DOOR32.SYS type 2, telnet on), driven by a client
 on the loopback interface.
 
-  socket_link.py latency BINARY ASSETS  time from a caller's key to the first byte of the answer
-                                        (the echo at the bank's entry field): median and p99
   socket_link.py idle    BINARY ASSETS  CPU time over 10 s at the main menu on the socket
 
 Each prints one JSON object.
@@ -14,13 +12,11 @@ import os
 import select
 import shutil
 import socket
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-KEYS = 400          # keys timed at the entry field
 IDLE_SECONDS = 10.0
 STEP_TIMEOUT = 20.0
 
@@ -102,23 +98,6 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def latency(binary, assets):
-    visit = SocketVisit(binary, assets)
-    try:
-        visit.to_the_bank()
-        times = []
-        # A digit, then Backspace, which empties the field again: each is answered at once.
-        for i in range(KEYS):
-            times.append(visit.key_to_answer(b"1" if i % 2 == 0 else b"\x7f"))
-            time.sleep(0.002)
-        times.sort()
-        return {"keys": len(times), "median_ms": 1000 * statistics.median(times),
-                "p99_ms": 1000 * times[int(0.99 * (len(times) - 1))],
-                "max_ms": 1000 * times[-1]}
-    finally:
-        visit.close()
-
-
 def idle(binary, assets):
     visit = SocketVisit(binary, assets)
     try:
@@ -136,7 +115,7 @@ def idle(binary, assets):
 
 def main():
     figure, binary, assets = sys.argv[1:4]
-    print(json.dumps({"latency": latency, "idle": idle}[figure](binary, assets)))
+    print(json.dumps({"idle": idle}[figure](binary, assets)))
 
 
 if __name__ == "__main__":

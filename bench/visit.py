@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Whole-program measurements of corvreel: a visit driven in a pseudo-terminal, local (/L) or
-with the caller on standard I/O (DOOR.SYS on COM1, CORVREEL_COM1=stdio).
+with the caller on standard I/O (DOOR.SYS on COM1, CORVREEL_COM1=stdio). Start-up is timed
+against its baselines by ratios.py.
 
-  visit.py startup  BINARY ASSETS   start-up: command line to the first byte of FIRST.IMG
   visit.py idle     BINARY ASSETS   CPU time over 10 s at the main menu's key wait (median of 3)
   visit.py memory   BINARY ASSETS   peak resident memory of a whole visit (/usr/bin/time -v)
   visit.py stdio_spin BINARY ASSETS writes, bytes and pauses of a losing spin over standard I/O
@@ -19,14 +19,12 @@ import re
 import select
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 NAME = b"BENCH CALLER"
-STARTUP_RUNS = 15
 IDLE_SECONDS = 10.0
 IDLE_WINDOWS = 3
 QUIET_SECONDS = 2.0  # no output for this long: the program is waiting for a key
@@ -205,38 +203,6 @@ def first_screen_marker(assets):
     return first_line[:32]
 
 
-def measure_startup(binary, assets):
-    """Command line to the first byte of FIRST.IMG. The time the program waits for the sysop to
-    type the local caller's name is left out: the clock stops at the name prompt and starts again
-    when the name is sent. Every run but the first finds the player file there, as every start
-    but a new game's does; the first run is not counted."""
-    marker = first_screen_marker(assets)
-    game_dir = new_game_dir(assets)
-    runs = []
-    for _ in range(STARTUP_RUNS + 1):
-        visit = Visit(binary, assets, game_dir=game_dir)
-        try:
-            prompt = visit.expect(TO_THE_MENU[0][0])
-            prompted = visit.arrival(prompt)
-            # The program polls the sysop's keyboard for hot keys right after showing the
-            # prompt: a name typed before that poll would go to the hot keys.
-            time.sleep(KEY_GAP)
-            sent = visit.send(TO_THE_MENU[0][1])
-            shown = visit.arrival(visit.expect(marker, prompt))
-            runs.append((prompted - visit.started) + (shown - sent))
-        finally:
-            visit.finish(timeout=0)
-    shutil.rmtree(game_dir, ignore_errors=True)
-    runs = runs[1:]
-    return {
-        "figure": "startup",
-        "runs": len(runs),
-        "median_seconds": statistics.median(runs),
-        "min_seconds": min(runs),
-        "max_seconds": max(runs),
-    }
-
-
 def measure_idle(binary, assets):
     """CPU time of the door over IDLE_WINDOWS windows of IDLE_SECONDS each at the main menu's
     key wait; the median window is the figure."""
@@ -385,7 +351,7 @@ def measure_stdio_spin(binary, assets):
 
 def main():
     what, binary, assets = sys.argv[1:4]
-    measure = {"startup": measure_startup, "idle": measure_idle, "memory": measure_memory,
+    measure = {"idle": measure_idle, "memory": measure_memory,
                "stdio_spin": measure_stdio_spin}[what]
     print(json.dumps(measure(binary, assets)))
 

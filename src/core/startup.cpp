@@ -1,7 +1,5 @@
 #include "core/startup.h"
 
-#include <cmath>
-
 #include "core/league_play.h"
 #include "core/menu.h"
 #include "core/sysop_keys.h"
@@ -31,7 +29,7 @@ constexpr std::string_view kSoundPrompt =
 void ShowNameOnFirstScreen(Door& door) {
   SessionState& s = door.s;
   const float length = static_cast<float>(s.UserName.size());
-  s.NameColumn = std::floor((78.0f - length) / 2.0f + 0.5f);
+  s.NameColumn = static_cast<float>(WholeBelow((78.0f - length) / 2.0f + 0.5f));
   door.GotoXY(s.NameColumn, 2);
   door.SendText(s.CSI + "1;37;41m" + s.UserName);
   // A name of fewer than three letters has no first half to show: row 3 gets the colour alone.
@@ -41,7 +39,8 @@ void ShowNameOnFirstScreen(Door& door) {
 }
 
 // From the first screen to the news: the caller's name, the status line and the sound prompt.
-void OpeningScreens(Door& door) {
+// The player file's backup is flushed to disk once the first screen has gone out.
+void OpeningScreens(Door& door, UnflushedFile& backup) {
   SessionState& s = door.s;
   if (!FindFile(door.dir, "FIRST.IMG")) {
     door.LocalLine("No FIRST.IMG File in this directory. Terminating..");
@@ -53,6 +52,7 @@ void OpeningScreens(Door& door) {
   s.MenuEcho = "N";
   door.StatusLine();
   door.Pause(1.0);
+  backup.Flush();
 
   door.GotoXY(1, 24);
   door.SendText(s.CSI + "0;5;30;47m" + s.CSI + "2K" + std::string(kSoundPrompt) + s.CSI + "0m");
@@ -83,7 +83,7 @@ void OpeningScreens(Door& door) {
   // visit at the opening screens.
   PrepareScreenTexts(s);
   PrepareRecordTexts(s);
-  EnsurePlayerFile(door);
+  UnflushedFile backup = EnsurePlayerFile(door);
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);
@@ -107,7 +107,7 @@ void OpeningScreens(Door& door) {
   ComputeSpeedFactor(s);
 
   door.StartVisitClock();
-  OpeningScreens(door);
+  OpeningScreens(door, backup);
 
   s.Bet = 0;
   s.Cash = 1000;

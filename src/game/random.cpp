@@ -1,7 +1,8 @@
 #include "game/random.h"
 
 #include <bit>
-#include <cmath>
+
+#include "platform/whole_numbers.h"
 
 namespace corvreel {
 
@@ -19,7 +20,7 @@ void RollOneToTen(SessionState& s, float& value, float& previous) {
   previous = value;
   double draw = 0;
   do {
-    draw = 1 + std::floor(0.5 + 11 * NextRandom(s));
+    draw = 1 + WholeBelow(0.5 + 11 * NextRandom(s));
   } while (draw == 1 || draw == 12);
   value = static_cast<float>(draw - 1);
 }

@@ -1,6 +1,5 @@
 #include "game/spin.h"
 
-#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -247,7 +246,7 @@ WinMessage WinMessageFor(std::int32_t amount) {
   message.text = "\x1b[5;1;33m YOU JUST WON $" + GroupedDollars(amount) + "! ";
   // The centring counts the colour sequence's nine bytes as if they took columns.
   const float length = static_cast<float>(message.text.size());
-  message.column = static_cast<int>(std::floor(33 - length / 2 + 0.5f));
+  message.column = static_cast<int>(WholeBelow(33 - length / 2 + 0.5f));
   return message;
 }
 

@@ -270,7 +270,7 @@ void ComputeSpeedFactor(SessionState& s) {
   }
   const auto speed = static_cast<float>(ReadNumber(s.ConnectSpeed));
   // A speed too large to hold would make every animation pause endless; it reads as 0.
-  s.SpeedFactor = std::isfinite(speed) ? std::floor(speed / 4800.0f) : 0.0f;
+  s.SpeedFactor = std::isfinite(speed) ? static_cast<float>(WholeBelow(speed / 4800.0f)) : 0.0f;
   if (s.SpeedFactor == 6) s.SpeedFactor = 5;
 }
 

@@ -84,29 +84,38 @@ void TakeFile(Door& door, PlayerTable& players, PlayerFile file) {
   s.PlayerIndex = static_cast<float>(slot);
 }
 
-}  // namespace
-
-void CopyTextFile(Door& door, std::string_view source, std::string_view destination) {
-  if (source.empty()) return;
+// What CopyTextFile writes: the source's lines, each ended by CR LF. A missing source ends the
+// program with a note to the sysop.
+std::string CopyOfTextFile(Door& door, std::string_view source) {
   const auto from = FindFile(door.dir, source);
   if (!from) {
     door.LocalLine("No " + std::string(source) + " in this directory. Terminating..");
     door.EndProgram(1);
   }
   door.s.CurrentFile = std::string(source);
-  const std::string copy = CopiedText(ReadWholeFile(*from, door.s.CurrentFile));
+  return CopiedText(ReadWholeFile(*from, door.s.CurrentFile));
+}
+
+}  // namespace
+
+void CopyTextFile(Door& door, std::string_view source, std::string_view destination) {
+  if (source.empty()) return;
+  const std::string copy = CopyOfTextFile(door, source);
   door.s.CurrentFile = std::string(destination);
   WriteFileAtomically(GamePath(door, destination), copy, door.s.CurrentFile);
 }
 
-void EnsurePlayerFile(Door& door) {
+UnflushedFile EnsurePlayerFile(Door& door) {
   door.s.CurrentFile = std::string(files::kPlayers);
   const RecordLock lock = LockPlayerFile(door);
   if (!FindFile(door.dir, files::kPlayers)) {
     door.LocalLine("Cannot find a Player.$$$ File. Creating one..");
     WriteFileAtomically(door.dir / std::string(files::kPlayers), "", std::string(files::kPlayers));
   }
-  CopyTextFile(door, files::kPlayers, files::kBackup);
+  // The copy as CopyTextFile makes it, in place whole; its flushes are left to the caller.
+  const std::string copy = CopyOfTextFile(door, files::kPlayers);
+  door.s.CurrentFile = std::string(files::kBackup);
+  return ReplaceFileUnflushed(GamePath(door, files::kBackup), copy, door.s.CurrentFile);
 }
 
 void MonthlyRollover(Door& door, PlayerTable& players) {

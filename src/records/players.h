@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "records/player_table.h"
 #include "terminal/door.h"
 
@@ -15,8 +16,10 @@ namespace corvreel {
 void CopyTextFile(Door& door, std::string_view source, std::string_view destination);
 
 // Start-up: creates an empty Player.$$$ when there is none (telling the sysop), then backs it up
-// to Player.$BU.
-void EnsurePlayerFile(Door& door);
+// to Player.$BU, replaced whole. The backup's flush to disk is returned, for start-up to do once
+// the caller has the first screen: a copy of a file that is itself intact need not hold the
+// caller up. The player file's own writes are flushed at once, as always.
+UnflushedFile EnsurePlayerFile(Door& door);
 
 // Start-up: the month test. Sets Bet 0, Cash 1000, IsNewPlayer 1 and PlayerFileDate. When the
 // player file was started in another month, archives it as player.LMO and the scoreboard as

@@ -225,7 +225,7 @@ void Door::Pause(double seconds, bool local_key_ends) {
   // tick may be partial.
   const double ticks = RoundHalfEven(seconds * kTicksPerSecond);
   // The nudge keeps a pause that starts right on a tick from counting that tick as passed.
-  const double now_tick = std::floor(io.clock.Monotonic() * kTicksPerSecond + 1e-9);
+  const double now_tick = WholeBelow(io.clock.Monotonic() * kTicksPerSecond + 1e-9);
   SleepUntil((now_tick + ticks) / kTicksPerSecond, local_key_ends);
 }
 

@@ -140,14 +140,14 @@ double Door::NextWatchdog() {
   const double idle = clock - s.LastKeyTime;
   // The idle bells from 240 s on, once a second, up to the idle limit.
   double due =
-      s.LastKeyTime + (idle < kFirstWarning ? kFirstWarning : std::floor(idle) + kBellPeriod);
+      s.LastKeyTime + (idle < kFirstWarning ? kFirstWarning : WholeBelow(idle) + kBellPeriod);
   // Just past the visit's time limit.
   const double limit = s.SessionStart + 60.0 * static_cast<double>(s.MinutesAllowed);
   // Past it (the closing board's questions), once a second, as with the bells.
   due = std::min(due, limit >= clock ? limit + kJustPast : clock + kBellPeriod);
   // Just past the moment the minutes left, rounded, change: the largest half minute below.
   const double left = s.MinutesAllowed - (clock - s.SessionStart) / 60.0;
-  const double half = std::ceil(left - 0.5) - 0.5;
+  const double half = WholeAbove(left - 0.5) - 0.5;
   due = std::min(due, s.SessionStart + (s.MinutesAllowed - half) * 60.0 + kJustPast);
   due = std::max(due, clock + kJustPast);
   return visit_start_monotonic_ + (due - visit_start_of_day_);

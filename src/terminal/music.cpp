@@ -1,6 +1,9 @@
 #include "terminal/music.h"
 
-#include <cmath>
+#include <algorithm>
+#include <array>
+
+#include "platform/whole_numbers.h"
 
 namespace corvreel {
 namespace {
@@ -8,9 +11,41 @@ namespace {
 // Semitones above C of the notes A to G.
 constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
 
+// The notes a tune can reach: octaves 0 to 6, from C flat (one below C) to B sharp.
+constexpr int kLowestOctave = 0;
+constexpr int kHighestOctave = 6;
+constexpr int kLowestFromA4 = (kLowestOctave - 4) * 12 - 1 - 9;
+constexpr int kHighestFromA4 = (kHighestOctave - 4) * 12 + 12 - 9;
+
+// 2 to the power `exponent`, rounded once to the nearest double: e^(f ln 2) by its series in
+// long double for the part f within a half of a whole number, then scaled by whole powers of 2.
+constexpr double PowerOfTwo(double exponent) {
+  const double whole = NearestWhole(exponent);
+  const long double f = static_cast<long double>(exponent) - whole;
+  const long double x = f * 0.693147180559945309417232121458176568L;  // ln 2
+  long double term = 1, sum = 1;
+  for (int n = 1; n < 30; ++n) {
+    term *= x / n;
+    sum += term;
+  }
+  for (double k = whole; k > 0; --k) sum *= 2;
+  for (double k = whole; k < 0; ++k) sum /= 2;
+  return static_cast<double>(sum);
+}
+
+// Equal temperament from A4 at 440 Hz, semitone by semitone over the notes a tune can reach,
+// worked out as the program is built.
+constexpr auto kFrequencies = [] {
+  std::array<double, kHighestFromA4 - kLowestFromA4 + 1> hz{};
+  for (int from_a4 = kLowestFromA4; from_a4 <= kHighestFromA4; ++from_a4) {
+    hz[from_a4 - kLowestFromA4] = 440.0 * PowerOfTwo(from_a4 / 12.0);
+  }
+  return hz;
+}();
+
 double Frequency(int octave, int semitone) {
   const int from_a4 = (octave - 4) * 12 + semitone - 9;
-  return 440.0 * std::pow(2.0, from_a4 / 12.0);
+  return kFrequencies[from_a4 - kLowestFromA4];
 }
 
 }  // namespace
@@ -50,10 +85,10 @@ Tune ParseTune(std::string_view text) {
         }
         break;
       case 'T': tempo = std::max(32, number(tempo)); break;
-      case 'O': octave = std::min(6, number(octave)); break;
+      case 'O': octave = std::clamp(number(octave), kLowestOctave, kHighestOctave); break;
       case 'L': length = std::max(1, number(length)); break;
-      case '>': octave = std::min(6, octave + 1); break;
-      case '<': octave = std::max(0, octave - 1); break;
+      case '>': octave = std::min(kHighestOctave, octave + 1); break;
+      case '<': octave = std::max(kLowestOctave, octave - 1); break;
       case 'P': tune.notes.push_back({0.0, seconds(number(length))}); break;
       default:
         if (command >= 'A' && command <= 'G') {

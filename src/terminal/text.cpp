@@ -7,15 +7,11 @@
 
 namespace corvreel {
 
-double RoundHalfEven(double value) {
-  return std::nearbyint(value);
-}
-
 std::string PlainNumber(double value) {
   char digits[64];
   // Whole numbers, which are nearly all the game writes, go the quick way: a spin and a save
   // write hundreds of them.
-  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+  if (std::fabs(value) < 1e15 && value == WholeBelow(value)) {
     const auto end =
         std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
     return std::string(digits, end);

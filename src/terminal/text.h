@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/whole_numbers.h"
+
 namespace corvreel {
 
 // Nearest whole number, halves to even (2.5 gives 2, 3.5 gives 4).
-double RoundHalfEven(double value);
+constexpr double RoundHalfEven(double value) { return NearestWhole(value); }
 
 // A whole number as the game writes it in texts and files: a leading blank for zero and above, a
 // minus sign otherwise, then the digits (1000 gives " 1000", -5 gives "-5").

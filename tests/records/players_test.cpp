@@ -71,6 +71,22 @@ TEST_F(RecordsTest, BackupEndsEveryLineWithCrLfAndIsFoundWhateverItsCase) {
   EXPECT_EQ(ReadFile(dir / "PLAYER.$BU"), "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n");
 }
 
+TEST_F(RecordsTest, BackupIsWholeUnderItsNameBeforeItsFlushAndAfter) {
+  WritePlayers(kThreePlayers);
+  WriteFile(dir / "Player.$BU", "OLD\r\n");
+  UnflushedFile backup = EnsurePlayerFile(door);
+  // In place at once, the old backup gone whole, nothing left beside it: the first screen may
+  // go out now, and a visit that ends before the flush leaves the same backup.
+  EXPECT_EQ(ReadFile(dir / "Player.$BU"), kThreePlayers);
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+  backup.Flush();
+  backup.Flush();  // the second does nothing
+  EXPECT_EQ(ReadFile(dir / "Player.$BU"), kThreePlayers);
+  EXPECT_EQ(PlayersFile(), kThreePlayers);
+}
+
 struct RolloverCase {
   const char* name;
   std::optional<std::string> players;  // the player file before, if any

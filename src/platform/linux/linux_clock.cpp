@@ -1,9 +1,9 @@
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/linux/linux_platform.h"
+#include "platform/whole_numbers.h"
 
 namespace corvreel::linux_platform {
 namespace {
@@ -48,8 +48,8 @@ std::string LinuxClock::TimeText() {
 
 void LinuxClock::SleepUntil(double monotonic) {
   timespec until{};
-  until.tv_sec = static_cast<time_t>(std::floor(monotonic));
-  until.tv_nsec = static_cast<long>((monotonic - std::floor(monotonic)) * 1e9);
+  until.tv_sec = static_cast<time_t>(WholeBelow(monotonic));
+  until.tv_nsec = static_cast<long>((monotonic - WholeBelow(monotonic)) * 1e9);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     if (HangupReceived()) return;
   }

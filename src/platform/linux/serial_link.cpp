@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include "platform/failure.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/whole_numbers.h"
 
 namespace corvreel::linux_platform {
 namespace {
@@ -56,7 +56,7 @@ bool WaitForModemLines(Clock& clock, double seconds,
 SerialLink::SerialLink(std::string device, double speed, Clock& clock,
                        std::vector<std::string>& notes)
     : device_(std::move(device)), clock_(clock) {
-  if (!(speed >= 1 && speed <= kHighestSpeed && speed == std::floor(speed))) {
+  if (!(speed >= 1 && speed <= kHighestSpeed && speed == WholeBelow(speed))) {
     throw Failure(code::kBadFileNameOnly, device_, device_ + ": no such speed");
   }
   fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
