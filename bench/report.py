@@ -96,6 +96,7 @@ def main():
     nodes_idle = load(folder, "nodes_idle.json")
     nodes_saving = load(folder, "nodes_saving.json")
     kills = load(folder, "kills.json")
+    hostile = load(folder, "hostile.json")
     caller_input = load(folder, "caller_input.json")
     caller_charset = load(folder, "caller_charset.json")
     rows = []
@@ -202,6 +203,26 @@ def main():
                                               e["temporaries_left_after_next_save"],
                                               e["players_in_file"]),
         "0 after the next save", lambda e: e["temporaries_left_after_next_save"] == 0)
+
+    def against_quiet(e, case):
+        return e[case]["peak_mib"] / e["quiet"]["peak_mib"]
+
+    row("a hostile caller: 1 MiB of refused keys at a field, then a 10 MiB paste at the machine, "
+        "and the visit goes on: peak memory × a quiet visit", hostile,
+        lambda e: "**%.2f×** (%.2f MiB; quiet %.2f MiB); %d bytes back for the refused keys, %d "
+                  "for the paste; exit %d" % (
+                      against_quiet(e, "floods"), e["floods"]["peak_mib"], e["quiet"]["peak_mib"],
+                      e["floods"]["refused_keys_sent_back_bytes"],
+                      e["floods"]["paste_sent_back_bytes"], e["floods"]["exit"]),
+        "< 8 MiB; the visit ends normally",
+        lambda e: e["floods"]["peak_mib"] < 8 and e["floods"]["exit"] == 0)
+    row("a hostile caller who stops reading (1 MiB of refused keys, 4 KiB windows): seconds to the "
+        "door's end × the 7-s stall wait", hostile,
+        lambda e: "**%.2f×** (%.2f s; peak %.2f MiB = %.2f× quiet; exit %d, nothing saved)" % (
+            e["stalled"]["seconds"] / 7.0, e["stalled"]["seconds"], e["stalled"]["peak_mib"],
+            against_quiet(e, "stalled"), e["stalled"]["exit"]),
+        "≤ 7 s past the stall, < 8 MiB",
+        lambda e: e["stalled"]["seconds"] < 8 and e["stalled"]["peak_mib"] < 8)
 
     print("| figure | measured | goal | |")
     print("|---|---|---|---|")
