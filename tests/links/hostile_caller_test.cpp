@@ -15,41 +15,6 @@
 namespace corvreel::testing::links {
 namespace {
 
-constexpr int kHandle = 5;
-
-// A connection on the loopback: the end the BBS accepted and hands the door, and the caller's.
-struct Loopback {
-  int door = -1;
-  int client = -1;
-  // `window`: the bytes the line holds towards the caller, in the door's send buffer and the
-  // caller's receive buffer (0 for the system's).
-  explicit Loopback(int window = 0) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener, 1), 0);
-    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (window > 0) setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (window > 0) setsockopt(door, SOL_SOCKET, SO_SNDBUF, &window, sizeof window);
-    close(listener);
-  }
-  ~Loopback() {
-    if (door >= 0) close(door);
-    if (client >= 0) close(client);
-  }
-};
-
-std::string Door32Sys() {
-  return "2\n" + std::to_string(kHandle) +
-         "\n38400\nCorvanta BBS 1.0\n17\nJohn Smith\nJohnny\n100\n60\n1\n3\n";
-}
-
 // The door on the caller's socket, its sysop's screen in a log.
 struct HostileTest : ::testing::Test {
   fs::path dir = GameDir("hostile", "COM1");

@@ -3,10 +3,13 @@
 // a whole visit.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -269,6 +272,44 @@ inline void ExpectHangUpReport(const fs::path& dir, const std::string& port,
       R"(\* DEVICE TIME OUT\. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME\. \*\r\n)");
   const std::string log = ReadFile(dir / "Dorerror.dat");
   EXPECT_TRUE(std::regex_match(log, report)) << log;
+}
+
+// The descriptor the BBS hands the door, as DOOR32.SYS line 2 names it.
+inline constexpr int kHandle = 5;
+
+// A connection on the loopback interface: the end the BBS accepted, handed to the door, and
+// the caller's client.
+struct Loopback {
+  int door = -1;
+  int client = -1;
+  // `window`: the bytes the line holds towards the caller, in the door's send buffer and the
+  // caller's receive buffer (0 for the system's).
+  explicit Loopback(int window = 0) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (window > 0) setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (window > 0) setsockopt(door, SOL_SOCKET, SO_SNDBUF, &window, sizeof window);
+    close(listener);
+  }
+  ~Loopback() {
+    if (door >= 0) close(door);
+    if (client >= 0) close(client);
+  }
+};
+
+// DOOR32.SYS for John Smith on a telnet connection, as a package writes it (LF, lower case).
+inline std::string Door32Sys() {
+  return "2\n" + std::to_string(kHandle) +
+         "\n38400\nCorvanta BBS 1.0\n17\nJohn Smith\nJohnny\n100\n60\n1\n3\n";
 }
 
 }  // namespace corvreel::testing::links

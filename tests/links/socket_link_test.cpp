@@ -16,40 +16,6 @@
 namespace corvreel::testing::links {
 namespace {
 
-// A connection on the loopback interface: the end the BBS accepted, handed to the door, and
-// the caller's client.
-struct Loopback {
-  int door = -1;
-  int client = -1;
-  Loopback() {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener, 1), 0);
-    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
-  }
-  ~Loopback() {
-    if (door >= 0) close(door);
-    if (client >= 0) close(client);
-  }
-};
-
-// The descriptor the BBS hands the door, as DOOR32.SYS line 2 names it.
-constexpr int kHandle = 5;
-
-// DOOR32.SYS for John Smith on a telnet connection, as a package writes it (LF, lower case).
-std::string Door32Sys() {
-  return "2\n" + std::to_string(kHandle) +
-         "\n38400\nCorvanta BBS 1.0\n17\nJohn Smith\nJohnny\n100\n60\n1\n3\n";
-}
-
 struct SocketLineTest : ::testing::Test {
   fs::path dir = GameDir("socket", "COM1");
   Loopback line;
