@@ -22,7 +22,7 @@ constexpr std::string_view kNamePrompt = "Your First and Last Name is ";
 constexpr std::size_t kDropFileBytes = 16384;
 constexpr std::size_t kLongestLine = 255;
 constexpr std::size_t kNameWidth = 40;   // the caller's name: FIRST.IMG, the player file
-constexpr std::size_t kValueWidth = 10;  // a port, a speed, the graphics mode
+constexpr std::size_t kValueWidth = 10;  // a speed, the graphics mode
 
 constexpr std::size_t kDoorSysLines = 20;
 constexpr std::size_t kDorinfoLines = 12;
@@ -56,10 +56,11 @@ std::string Cut(std::string value, std::size_t width) {
   return value;
 }
 
-// The values the drop file gave, each no wider than what it fills.
+// The values the drop file gave, each no wider than what it fills. The port keeps its line's
+// bound: a name longer than a port's is refused as no port when the line is opened.
 void CutToFields(SessionState& s) {
   s.UserName = Cut(s.UserName, kNameWidth);
-  for (std::string* value : {&s.CommPort, &s.ConnectSpeed, &s.PortSpeed, &s.Graphics}) {
+  for (std::string* value : {&s.ConnectSpeed, &s.PortSpeed, &s.Graphics}) {
     *value = Cut(*value, kValueWidth);
   }
 }
