@@ -2,7 +2,9 @@
 // byte chooses telnet and the character set; the rest is cut into reads where a byte says so.
 // Whatever comes, every key is one byte or a key that is no character, no terminal answer is a
 // key, telnet's replies are telnet commands, and the keys and replies do not depend on how the
-// line cut the bytes. What the input holds stays within its bound after every read.
+// line cut the bytes (but for the keys past the bound on those kept, which a read of more drops).
+// What the input holds stays within its bound after every read.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Decoded whole = Decode(telnet, charset, {bytes});
   const Decoded split = Decode(telnet, charset, reads);
-  fuzz::Require(whole.keys == split.keys);
+  // One read of more keys than are kept keeps the first of them; reads cut smaller keep more,
+  // and those they keep begin with the same keys.
+  if (whole.keys.size() < kKeysKept) {
+    fuzz::Require(whole.keys == split.keys);
+  } else {
+    const auto kept = static_cast<std::ptrdiff_t>(kKeysKept);
+    fuzz::Require(split.keys.size() >= kKeysKept);
+    fuzz::Require(std::equal(whole.keys.begin(), whole.keys.begin() + kept, split.keys.begin()));
+  }
   fuzz::Require(whole.replies == split.replies);
   for (const std::string& key : whole.keys) {
     fuzz::Require(key.size() == 1 || IsSilentKey(key));

@@ -22,9 +22,6 @@ constexpr std::size_t kLongestSequence = 32;
 // The terminal answers kept for whoever asked.
 constexpr std::size_t kAnswersKept = 16;
 
-// The keys kept until the game takes them. More than any prompt takes: a caller who sends
-// without end loses what comes past them, as the next prompt would drop it as type-ahead.
-constexpr std::size_t kKeysKept = 128;
 
 bool IsFinalByte(unsigned char byte) {
   return byte >= 0x40 && byte <= 0x7E;

@@ -17,6 +17,10 @@ namespace corvreel {
 
 enum class CallerCharset { kCp437, kUtf8 };
 
+// The keys kept until the game takes them. More than any prompt takes: a caller who sends
+// without end loses what comes past them, as the next prompt would drop it as type-ahead.
+inline constexpr std::size_t kKeysKept = 128;
+
 // How long an ESC waits for the rest of an escape sequence before it counts as the ESC key.
 inline constexpr double kLoneEscapeSeconds = 0.2;
 
