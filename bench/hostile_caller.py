@@ -119,6 +119,16 @@ class Visit:
             pass
         self.output.clear()
 
+    def quit(self):
+        """Q at the machine, no to last month's scoreboard, and what the door sends until it ends."""
+        self.client.sendall(b"Q")
+        self.expect(b"ScoreBoard? <Y/n>")
+        self.client.sendall(b"N")
+        try:
+            self.drain()
+        except EOFError:
+            pass
+
     def finish(self, started):
         """Waits for the door's end: its status, peak memory and the seconds since `started`."""
         self.process.wait(STEP_TIMEOUT)
@@ -144,13 +154,7 @@ def quiet(binary, assets):
         visit.client.sendall(b"100\r\n")
         visit.expect(b"\x1b[12;15H")
         visit.drain()
-        visit.client.sendall(b"Q")
-        visit.expect(b"ScoreBoard? <Y/n>")
-        visit.client.sendall(b"N")
-        try:
-            visit.drain()
-        except EOFError:
-            pass
+        visit.quit()
         return visit.finish(started)
     finally:
         visit.close()
@@ -172,13 +176,7 @@ def floods(binary, assets):
         visit.flood(b"x" * (10 * MIB))
         visit.drain()
         pasted = visit.received - before
-        visit.client.sendall(b"Q")
-        visit.expect(b"ScoreBoard? <Y/n>")
-        visit.client.sendall(b"N")
-        try:
-            visit.drain()
-        except EOFError:
-            pass
+        visit.quit()
         result = visit.finish(started)
         result.update({"refused_keys_sent_back_bytes": refused, "paste_sent_back_bytes": pasted})
         return result

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/files.h"
 
 namespace corvreel {
 namespace {
@@ -44,18 +45,6 @@ bool IsTemporaryOf(std::string_view file, std::string_view name) {
     if (!letter_or_digit) return false;
   }
   return true;
-}
-
-// Writes all of `bytes`, or returns the errno that stopped it (0 when all went out).
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return errno;
-    if (done == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return 0;
 }
 
 // Flushes the directory itself, so that the rename survives a power cut.

@@ -8,21 +8,10 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/files.h"
 
 namespace corvreel {
 namespace {
-
-// Writes all of `bytes`, or returns the errno that stopped it (0 when all went out).
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return errno;
-    if (done == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return 0;
-}
 
 // Reads up to `limit` bytes from `fd`.
 std::string ReadUpTo(int fd, std::size_t limit) {

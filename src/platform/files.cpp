@@ -47,6 +47,17 @@ int AccessError(const std::filesystem::path& path, Access access) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return 0;
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device) {
   return ReadFileHead(path, device, std::string::npos);
 }

@@ -20,6 +20,9 @@ enum class Access { kRead, kReadWrite };
 // 0 when the access is allowed, else the errno that refuses it (ENOENT for no such file).
 int AccessError(const std::filesystem::path& path, Access access);
 
+// Writes all of `bytes` to `fd`, or returns the errno that stopped it (0 when all went out).
+int WriteAll(int fd, std::string_view bytes);
+
 // The whole content of a file; throws a Failure naming `device` when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& device);
 // The first `most` bytes of a file (all of a shorter one): a file from outside read without
