@@ -82,6 +82,15 @@ std::string ClosingBox() {
          std::string(7, ' ') + "\xc0" + line + "\xd9" + std::string(8, ' ');
 }
 
+// The visit was played today, whether or not the board was looked at: without this the spins
+// of today of a caller who idled or hung up would be forgotten and the new-day money given again.
+void MarkPlayedToday(Door& door, PlayerTable& players) {
+  const int slot = static_cast<int>(door.s.PlayerIndex);
+  if (slot >= 1 && slot <= kPlayerSlots && !players.Slot(slot).Empty()) {
+    players.Slot(slot).LastDate = door.io.clock.DateText();
+  }
+}
+
 }  // namespace
 
 void PrepareRecordTexts(SessionState& s) {
@@ -109,12 +118,7 @@ void EndSession(Door& door, PlayerTable& players) {
         time_up = s.ExitReason == "Q";
       }
     }
-    // The visit was played today, whether or not the board was looked at: without this an idle
-    // caller's spins of today would be forgotten and the new-day money given again.
-    const int slot = static_cast<int>(s.PlayerIndex);
-    if (slot >= 1 && slot <= kPlayerSlots && !players.Slot(slot).Empty()) {
-      players.Slot(slot).LastDate = door.io.clock.DateText();
-    }
+    MarkPlayedToday(door, players);
     SavePlayers(door, players);
   }
 
@@ -137,6 +141,12 @@ void EndSession(Door& door, PlayerTable& players) {
   door.Pause(kClosingPause);
   door.ToConsole("\x1b[0;37;40m");
   door.EndProgram();
+}
+
+void KeepAfterHangUp(Door& door, PlayerTable& players) {
+  if (!door.s.PlayerLoaded) return;
+  MarkPlayedToday(door, players);
+  SaveAfterHangUp(door, players);
 }
 
 }  // namespace corvreel
