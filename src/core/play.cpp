@@ -87,6 +87,7 @@ AfterPlay Play(Door& door) {
     ShowRowMessage(door, row_message::kNoTurns);
     return AfterPlay::kMenuWait;
   }
+  s.Played = true;
   if (s.Cash >= s.Bet) {
     // The spin counts from the moment it starts: a caller who hangs up during it keeps it,
     // finished unseen, with this count.

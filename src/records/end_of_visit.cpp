@@ -148,7 +148,8 @@ void EndSession(Door& door, PlayerTable& players) {
 }
 
 void KeepAfterHangUp(Door& door, PlayerTable& players) {
-  if (!door.s.PlayerLoaded) return;
+  // Before the first play the file already holds all there is to keep.
+  if (!door.s.PlayerLoaded || !door.s.Played) return;
   MarkPlayedToday(door, players);
   SaveAfterHangUp(door, players);
 }
