@@ -50,8 +50,8 @@ std::vector<Arrival> ListArrivals(const LeagueConfig& config) {
     const std::string name = LowerCase(it->path().filename().string());
     if (!name.starts_with(prefix) || !name.ends_with(kPacketExtension)) continue;
     std::error_code type_error;
-    const Arrival arrival{it->path(), it->symlink_status(type_error).type() ==
-                                          fs::file_type::regular};
+    const Arrival arrival{it->path(),
+                          it->symlink_status(type_error).type() == fs::file_type::regular};
     const bool of_member = name.size() > prefix.size() + kKeyDigits &&
                            name[prefix.size() + kKeyDigits] == '-' &&
                            members.contains(name.substr(prefix.size(), kKeyDigits));
@@ -72,8 +72,8 @@ std::vector<Arrival> ListArrivals(const LeagueConfig& config) {
 
 Refusals::Refusals(const fs::path& dir) : dir_(dir), bad_(LeagueFolder(dir, paths::kBad)) {
   std::error_code error;
-  for (fs::directory_iterator it(bad_, error), end;
-       !error && it != end && in_bad_ < kMaxBadFiles; it.increment(error)) {
+  for (fs::directory_iterator it(bad_, error), end; !error && it != end && in_bad_ < kMaxBadFiles;
+       it.increment(error)) {
     ++in_bad_;
   }
 }
@@ -121,10 +121,12 @@ void Refusals::Log(Clock& clock) const {
                      " kept in league/bad (their first " + std::to_string(kBadKeepBytes / 1024) +
                      " KiB)";
   if (dropped_ > 0) {
-    line += ", " + std::to_string(dropped_) + " removed unkept (league/bad holds " +
+    line += "; " + std::to_string(dropped_) + " removed unkept (league/bad holds " +
             std::to_string(kMaxBadFiles) + " files)";
   }
-  if (aside_ > 0) line += ", " + std::to_string(aside_) + " no ordinary files, set aside unopened";
+  if (aside_ > 0) {
+    line += "; " + std::to_string(aside_) + " no ordinary file (set aside unopened)";
+  }
   LogLine(dir_, clock, line + "; the first: " + first_);
 }
 

@@ -94,8 +94,8 @@ std::string LeagueBulletin(std::string_view league, std::string_view month,
     file += "\x1b[" + std::to_string(7 + rank) + ";10H" + LeagueScreenRow(rank, row) +
             std::string(kLineEnd);
   }
-  file += "\x1b[18;10H" + std::string(kBrightWhite) + LeagueMonthLine(month) +
-          std::string(kLineEnd);
+  file +=
+      "\x1b[18;10H" + std::string(kBrightWhite) + LeagueMonthLine(month) + std::string(kLineEnd);
   file += "\x1b[20;79H" + std::string(kLineEnd);
   return file;
 }

@@ -43,7 +43,7 @@ struct Ignored {
   void Log(const fs::path& dir, Clock& clock) const {
     if (count > 0) {
       LogLine(dir, clock,
-              std::to_string(count) + " packets ignored (already had, or not for this month or " +
+              std::to_string(count) + " packets ignored (already had or not for this month or " +
                   "league); the first: " + first);
     }
   }
@@ -94,8 +94,8 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
   }
   const std::string bytes = SignedPacket(packet, *secret.seed);
   KeepPacket(dir, config.address, bytes);
-  QueueForMembers(dir, config, bytes, PacketFileName(config.league, config.address, packet.sequence),
-                  config.address);
+  QueueForMembers(dir, config, bytes,
+                  PacketFileName(config.league, config.address, packet.sequence), config.address);
   result.waiting = FlushPending(dir, config, clock);
   WriteLeaguePages(dir, config, month);
   result.sent = true;

@@ -70,7 +70,8 @@ Holder LookAtBusy(const fs::path& bsy) {
       holder.pid = holder.pid * 10 + ((*bytes)[at] - '0');
     }
   }
-  holder.alive = holder.pid > 0 && (::kill(static_cast<pid_t>(holder.pid), 0) == 0 || errno == EPERM);
+  holder.alive =
+      holder.pid > 0 && (::kill(static_cast<pid_t>(holder.pid), 0) == 0 || errno == EPERM);
   return holder;
 }
 
@@ -95,10 +96,10 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
     const Holder holder = LookAtBusy(place.Bsy());
     if (!holder.there) continue;  // let go just now
     const std::string what = "the mailer's lock " + place.Bsy().string() + " for " +
-                             AddressText(member.address) + ", there since " + holder.since;
+                             AddressText(member.address) + " (there since " + holder.since + ")";
     if (!holder.alive && holder.age >= config.stale_busy_minutes * 60.0 && attempt == 0) {
       LogLine(dir, clock,
-              "removed " + what + ": no living process holds it, and it is older than " +
+              "removed " + what + ": no living process holds it and it is older than " +
                   std::to_string(config.stale_busy_minutes) + " minutes");
       std::error_code ignored;
       fs::remove(place.Bsy(), ignored);
@@ -106,8 +107,8 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
     }
     LogLine(dir, clock,
             "a packet waits: " + what +
-                (holder.alive ? ", held by process " + std::to_string(holder.pid)
-                              : ", its holder gone; taken as left over after " +
+                (holder.alive ? " held by process " + std::to_string(holder.pid)
+                              : " with no living holder; taken as left over after " +
                                     std::to_string(config.stale_busy_minutes) + " minutes"));
     return Listed::kBusy;
   }

@@ -30,8 +30,7 @@ Listed HandOver(const OutboundPlace& place, const std::filesystem::path& waiting
 // for it (replacing a packet of `origin` that still waits there). Run under the league's lock;
 // FlushPending hands them over.
 void QueueForMembers(const std::filesystem::path& dir, const LeagueConfig& config,
-                     std::string_view packet, std::string_view file_name,
-                     const FtnAddress& origin);
+                     std::string_view packet, std::string_view file_name, const FtnAddress& origin);
 
 // Moves each waiting packet to league/out and lists it in its member's .flo. Returns how many
 // members' packets still wait because their .bsy was held. Run under the league's lock.

@@ -91,11 +91,11 @@ TEST_F(LeagueVisit, KeyLShowsBothBoardsPlayersAndTheSaveSendsTheNewStandings) {
                         "            SPINS"),
             std::string::npos);
   // Before this visit's save only the other board's standings were kept.
-  EXPECT_NE(caller.find(ShownRow(8, " 1", "BELLE                ", "       90,000", "Harbour        ",
-                                 "     10")),
+  EXPECT_NE(caller.find(ShownRow(8, " 1", "BELLE                ", "       90,000",
+                                 "Harbour        ", "     10")),
             std::string::npos);
-  EXPECT_NE(caller.find(ShownRow(9, " 2", "BOBBY                ", "        5,000", "Harbour        ",
-                                 "      3")),
+  EXPECT_NE(caller.find(ShownRow(9, " 2", "BOBBY                ", "        5,000",
+                                 "Harbour        ", "      3")),
             std::string::npos);
   EXPECT_NE(caller.find("LEAGUE STANDINGS: Corvanta Cup"), std::string::npos);
   EXPECT_NE(caller.find("\x1b[18;10H\x1b[1;37;40mMonth 1994-12"), std::string::npos);

@@ -143,14 +143,17 @@ TEST_F(LeagueTest, HostileTextInAnAliasReachesNoScreenOrPageAsItCame) {
       {"\x1b[2J<script>alert(1)</script>", "<script>alert(1)</sc"},  // 20 characters kept
       {"\x1b[5;31mRED\x1b[0m ROSE", "RED ROSE"},
       {"\x1b]0;a title\x07TITLED", "TITLED"},
-      {"\x1b" "cRESET\x1b", "RESET"},
+      {"\x1b"
+       "cRESET\x1b",
+       "RESET"},
       {"TAB\tAND\x7f DEL", "TAB AND  DEL"},
   };
   for (const Alias& alias : aliases) {
     SCOPED_TRACE(alias.shown);
     const std::string body =
         "CORVREEL-LEAGUE 1\nleague Corvanta Cup\nboard 21:1/200\nmonth 2026-12\nsequence 9\n"
-        "row 95000 7 " + std::string(alias.sent) + "\n";
+        "row 95000 7 " +
+        std::string(alias.sent) + "\n";
     const league::PacketRead read =
         league::ReadPacket(body + SignatureLine(body, other_seed), Config().members);
     ASSERT_TRUE(read.packet) << read.fault;
@@ -181,17 +184,24 @@ TEST_F(LeagueTest, AFileOfAnotherLeagueOrMailIsNotTouched) {
 TEST_F(LeagueTest, TheStandingsStartAfreshWithTheMonth) {
   Arrive(league::SignedPacket(OtherPacket(5), other_seed));
   ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("Month 2026-12"), std::string::npos);
+
+  // The month turns and nothing has arrived yet: the pages turn with it.
   clock.SetDate("01-02-2027");
+  EXPECT_FALSE(league::SyncLeague(game, Config(), clock, 0).busy);
+  for (const char* page : {"BLTL.", "league.html"}) {
+    const std::string text = ReadFile(game / page);
+    EXPECT_NE(text.find("Month 2027-01"), std::string::npos) << page;
+    EXPECT_EQ(text.find("BELLE"), std::string::npos) << page;
+  }
+
   league::Packet january = OtherPacket(6, {{"NEWYEAR", 1200, 2}});
   january.month = "2027-01";
   Arrive(league::SignedPacket(january, other_seed));
   ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
-
   const auto kept = league::KeptPackets(game, Config(), "2027-01");
   ASSERT_EQ(kept.size(), 1u);
-  const std::string bulletin = ReadFile(game / "BLTL.");
-  EXPECT_NE(bulletin.find("NEWYEAR"), std::string::npos);
-  EXPECT_EQ(bulletin.find("BELLE"), std::string::npos);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("NEWYEAR"), std::string::npos);
 }
 
 }  // namespace
