@@ -120,7 +120,8 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
 Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::path& sent) {
   fs::create_directories(place.dir);
   const fs::path bsy = place.Bsy();
-  if (!CreateNewFile(bsy, std::to_string(::getpid()) + "\n", 0666, bsy.filename().string())) {
+  if (!CreateNewFile(bsy, std::to_string(::getpid()) + "\n", kNewFileMode,
+                     bsy.filename().string())) {
     return Listed::kBusy;
   }
   Busy busy(bsy);

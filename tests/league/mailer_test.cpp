@@ -171,5 +171,100 @@ TEST(LeagueOverTheMailer, ThreeBoardsLinkedOnlyToTheHubShowEveryPlayer) {
   }
 }
 
+// A group and two users in it for the life of a test: the BBS's user, under which the door runs,
+// and the mailer's, as Debian runs binkd. Named after this process, so suites that run at once
+// never share them; removed at the end.
+struct SharedGroup {
+  std::string group = "crlleague" + std::to_string(::getpid());
+  std::string door = "crlbbs" + std::to_string(::getpid());
+  std::string mailer = "crlftn" + std::to_string(::getpid());
+  bool made = false;
+
+  SharedGroup() {
+    made = std::system(("groupadd " + group + " && useradd -M -N -g " + group +
+                        " -s /usr/sbin/nologin " + door + " && useradd -M -N -g " + group +
+                        " -s /usr/sbin/nologin " + mailer + " >/dev/null 2>&1")
+                           .c_str()) == 0;
+  }
+  ~SharedGroup() {
+    const int ignored = std::system(("userdel " + door + " 2>/dev/null; userdel " + mailer +
+                                     " 2>/dev/null; groupdel " + group + " 2>/dev/null")
+                                        .c_str());
+    (void)ignored;
+  }
+  // Gives `dir` to `user` and the group, setgid and writable by the group.
+  void Give(const fs::path& dir, const std::string& user) const {
+    const passwd* owner = ::getpwnam(user.c_str());
+    const struct group* shared = ::getgrnam(group.c_str());
+    ASSERT_TRUE(owner && shared);
+    ASSERT_EQ(::chown(dir.c_str(), owner->pw_uid, shared->gr_gid), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+  }
+  // Becomes the mailer's user with umask 002, in a child about to start binkd.
+  void BecomeMailer() const {
+    const passwd* owner = ::getpwnam(mailer.c_str());
+    const gid_t gid = owner->pw_gid;
+    if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(owner->pw_uid) != 0) {
+      ::_exit(126);
+    }
+    ::umask(002);
+  }
+  // What runs a door command as the BBS's user under umask 002.
+  std::string AsDoor() const {
+    return "runuser -u " + door + " -- sh -c 'umask 002 && exec \"$0\" \"$@\"' ";
+  }
+};
+
+TEST(LeagueOverTheMailer, TheMailerAsAnotherUserOfTheDoorsGroupSendsWhatTheDoorMade) {
+  ASSERT_TRUE(fs::exists(testing::kBinkd)) << "binkd is missing: scripts/deps installs it";
+  if (::geteuid() != 0) GTEST_SKIP() << "making users takes root";
+  const SharedGroup users;
+  ASSERT_TRUE(users.made) << "groupadd and useradd could not make the test's users";
+  const fs::path root = testing::FreshDir("shared");
+  MailBoard lighthouse{"21:1/100", 1, "The Lighthouse", root / "lighthouse"};
+  MailBoard harbour{"21:1/200", 101, "Harbour Lights", root / "harbour"};
+  for (MailBoard* board : {&lighthouse, &harbour}) {
+    board->LayOut({&lighthouse, &harbour}, "");
+    for (const fs::path& dir : {board->Game()}) users.Give(dir, users.door);
+    for (const auto& file : fs::directory_iterator(board->Game())) {
+      ASSERT_EQ(::chown(file.path().c_str(), ::getpwnam(users.door.c_str())->pw_uid, -1), 0);
+    }
+    for (const fs::path& dir : {board->root, board->Outbound(), board->Inbound(), board->Stranger(),
+                                board->root / "tmp"}) {
+      users.Give(dir, users.mailer);
+    }
+  }
+  testing::WriteFile(lighthouse.Game() / "Player.$$$",
+                     Players("JANE ROE,LUCKY JANE, 25300, 212", "JOHN SMITH,SMITTY, 400, 35"));
+  testing::WriteFile(harbour.Game() / "Player.$$$",
+                     Players("ANNA BELL,BELLE, 90000, 10", "BOB STONE,BOBBY, 5000, 3"));
+  for (MailBoard* board : {&lighthouse, &harbour}) {
+    Command(*board, "--league-send", users.AsDoor());
+  }
+
+  lighthouse.StartMailer({&harbour}, "", [&] { users.BecomeMailer(); });
+  harbour.StartMailer({&lighthouse}, "", [&] { users.BecomeMailer(); });
+  const auto picked_up = [](const MailBoard& board) {
+    return fs::is_empty(board.Game() / "league/out/" /
+                        (board.address == "21:1/100" ? "0015000100c80000" : "0015000100640000"));
+  };
+  ASSERT_TRUE(Within([&] {
+    return lighthouse.PacketsOf(harbour) && harbour.PacketsOf(lighthouse) &&
+           picked_up(lighthouse) && picked_up(harbour);
+  })) << lighthouse.Log()
+      << harbour.Log();
+  lighthouse.StopMailer();
+  harbour.StopMailer();
+
+  for (MailBoard* board : {&lighthouse, &harbour}) {
+    SCOPED_TRACE(board->name);
+    EXPECT_EQ(board->Log().find("Permission denied"), std::string::npos) << board->Log();
+    EXPECT_EQ(Command(*board, "--league-sync", users.AsDoor()),
+              "packets taken: 1, ignored: 0, bad: 0\n");
+    ShowsAll(ReadFile(board->Game() / "BLTL."), "BLTL.",
+             {{"BELLE", "90,000", "Harbour Lights"}, {"LUCKY JANE", "25,300", "The Lighthouse"}});
+  }
+}
+
 }  // namespace
 }  // namespace corvreel

@@ -14,6 +14,7 @@
 #include "league/league_files.h"
 #include "league/league_run.h"
 #include "league_fixture.h"
+#include "shared_dir.h"
 
 namespace corvreel {
 namespace {
@@ -129,6 +130,33 @@ TEST_F(LeagueTest, AnotherNodeHoldingTheLeagueSendsNothingAndSaysSoAfterABounded
   EXPECT_NE(ReadFile(game / "LEAGUE.LOG").find("another node held the league's lock"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(outbound / "000100c8.flo"));
+}
+
+TEST_F(LeagueTest, WhatTheLeagueMakesTakesItsModeFromTheUmaskAndItsFoldersGroup) {
+  const testing::SharedGroupDir shared_game(game);
+  const testing::SharedGroupDir shared_outbound(outbound);
+  testing::WriteFile(outbound / "000100c8.bsy", "1\n");  // held: the packet waits a while
+  league::SendStandings(game, Config(), clock, "2026-12", {{"LUCKY JANE", 25300, 212, ""}}, 2);
+  std::filesystem::remove(outbound / "000100c8.bsy");
+  Arrive("junk");
+  league::SyncLeague(game, Config(), clock, 0);
+  ASSERT_TRUE(std::filesystem::exists(game / "league/bad"));
+  ASSERT_TRUE(std::filesystem::exists(game / "league/out/0015000100c80000"));
+
+  for (const char* file : {"BLTL.", "league.html", "LEAGUE.LOG"}) {
+    EXPECT_EQ(shared_game.Fault(game / file), "");
+  }
+  EXPECT_EQ(shared_outbound.Fault(outbound / "000100c8.flo"), "");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(game / "league")) {
+    if (entry.is_directory()) {
+      struct stat about {};
+      ASSERT_EQ(::stat(entry.path().c_str(), &about), 0);
+      EXPECT_EQ(about.st_mode & 07777, 02775u) << entry.path();
+      EXPECT_EQ(about.st_gid, shared_game.group) << entry.path();
+    } else {
+      EXPECT_EQ(shared_game.Fault(entry.path()), "");
+    }
+  }
 }
 
 // A process number that no living process has: a child that has ended and been waited for.
