@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/standard_error.h"
 #include "platform/linux/descriptor_link.h"
@@ -114,7 +115,7 @@ void LinuxLinkOpener::MoveSysopOffStandardIo() {
     } else {
       if (terminal >= 0) close(terminal);
       console_fd_ =
-          open(console_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+          open(console_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, kNewFileMode);
     }
   }
   console_.set_fd(console_fd_);
