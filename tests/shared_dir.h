@@ -19,7 +19,8 @@ namespace corvreel::testing {
 inline std::optional<gid_t> OtherGroup() {
   if (::geteuid() == 0) return static_cast<gid_t>(4242);
   std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
-  groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+  groups.resize(
+      static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
   for (const gid_t group : groups) {
     if (group != ::getegid()) return group;
   }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -110,10 +110,12 @@ TEST(CommandLine, MistakesSayWhatWasWrongInOneLine) {
       {{"-S1234567890"}, "-S1234567890 needs a socket handle"},
       // One action a run: a second one is named with the first.
       {{"--check", "--version"}, "--check and --version are two actions; give one"},
-      {{"--league-send", "x.cfg", "--check"}, "--league-send and --check are two actions; give one"},
+      {{"--league-send", "x.cfg", "--check"},
+       "--league-send and --check are two actions; give one"},
       {{"/?", "--check"}, "/? and --check are two actions; give one"},
       {{"--version", "-h"}, "--version and -h are two actions; give one"},
-      {{"--league-sync", "--league-send"}, "--league-sync and --league-send are two actions; give one"},
+      {{"--league-sync", "--league-send"},
+       "--league-sync and --league-send are two actions; give one"},
   };
   for (const auto& [arguments, mistake] : cases) {
     const CommandLine line = ParseCommandLine(arguments);
@@ -158,9 +160,12 @@ TEST(CommandLine, HelpAndMistakesLeaveNoFileBehind) {
 // Every spelling of an option the program accepts, as --help and the manual page must list it:
 // an "=" ends one whose value is attached that way.
 const std::set<std::string> kAccepted = {
+    // the visit's
     "/L", "-L", "-D", "/D", "--dropfile", "--dropfile=", "-N", "/N", "-S", "/S", "-SOCKET",
-    "/SOCKET", "--check", "--league-keygen", "--league-send", "--league-sync", "-H", "/H", "-?",
-    "/?", "--help", "--version"};
+    "/SOCKET",
+    // the actions
+    "--check", "--league-keygen", "--league-send", "--league-sync", "-H", "/H", "-?", "/?",
+    "--help", "--version"};
 
 // The option spellings in a list of them such as "-D, /D, --dropfile PATH, --dropfile=PATH".
 void TakeSpellings(std::string_view list, std::set<std::string>& spellings) {
@@ -213,8 +218,8 @@ std::set<std::string> ManualOptions() {
 
 TEST(CommandLine, HelpAndTheManualPageListExactlyTheOptionsTheProgramTakes) {
   for (const std::string& option : kAccepted) {
-    const bool takes_value = option.size() == 2 && std::string_view("DNSdns").find(option[1]) !=
-                                                        std::string_view::npos;
+    const bool takes_value =
+        option.size() == 2 && std::string_view("DNSdns").find(option[1]) != std::string_view::npos;
     std::vector<std::string> arguments = {option};
     if (option.back() == '=') arguments = {option + "door32.sys"};
     if (takes_value || option.ends_with("SOCKET") || option == "--dropfile") {

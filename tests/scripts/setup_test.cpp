@@ -21,7 +21,8 @@ const std::string kSetup = std::string(CORVREEL_SOURCE_DIR) + "/scripts/corvreel
 // Runs the script with `arguments`; its exit status, and all it printed in `shown`.
 int RunSetup(const std::string& arguments, std::string& shown) {
   const auto out = testing::FreshDir("out") / "shown";
-  const int status = std::system((kSetup + " " + arguments + " >'" + out.string() + "' 2>&1").c_str());
+  const int status =
+      std::system((kSetup + " " + arguments + " >'" + out.string() + "' 2>&1").c_str());
   shown = testing::ReadFile(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -38,7 +39,8 @@ TEST(Setup, AMistakenArgumentIsToldAndNothingIsMade) {
       {"--owner root:corvreel-no-such-group '" + (place / "game").string() + "'",
        "no such group: corvreel-no-such-group"},
       {"--owner :nogroup '" + (place / "game").string() + "'", "--owner needs a user name"},
-      {"'" + (place / "file" / "game").string() + "'", (place / "file").string() + " is not a directory"},
+      {"'" + (place / "file" / "game").string() + "'",
+       (place / "file").string() + " is not a directory"},
   };
   for (const auto& c : cases) {
     std::string shown;
