@@ -1,5 +1,6 @@
 #include "league/league_config.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "records/sanitise.h"

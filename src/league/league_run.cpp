@@ -7,6 +7,7 @@
 #include "league/outbound.h"
 #include "league/packet.h"
 #include "league/standings.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
