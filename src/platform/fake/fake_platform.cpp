@@ -1,5 +1,6 @@
 #include "platform/fake/fake_platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,6 +44,7 @@ void FakeLink::Write(std::string_view bytes) {
   }
   sent.append(bytes);
   ++writes;
+  largest_write = std::max(largest_write, bytes.size());
 }
 
 std::string FakeLink::Read(std::size_t n) {
