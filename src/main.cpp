@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_dir_check.h"
+#include "check/game_dir_check.h"
 #include "core/league_play.h"
 #include "core/startup.h"
 #include "platform/linux/linux_link_opener.h"

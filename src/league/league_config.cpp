@@ -1,5 +1,6 @@
 #include "league/league_config.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "records/sanitise.h"
@@ -24,14 +25,6 @@ std::string_view TakeWord(std::string_view& text) {
   const std::string_view word = text.substr(0, end);
   text = Trim(text.substr(end));
   return word;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return lower;
 }
 
 // A name from the file, made safe and cut to its length; empty when nothing is left.

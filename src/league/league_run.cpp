@@ -6,6 +6,7 @@
 #include "league/outbound.h"
 #include "league/packet.h"
 #include "league/standings.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -15,13 +16,6 @@ namespace corvreel::league {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return text;
-}
 
 std::uint64_t ReadSequence(const fs::path& dir) {
   const auto path = LeaguePath(dir, paths::kSequence);

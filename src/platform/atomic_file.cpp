@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -21,15 +22,6 @@ constexpr std::string_view kTemporaryEnd = ".XXXXXX";  // mkstemp fills in the s
 // The hidden temporary name that replacing `name` writes: "." + name + ".XXXXXX".
 std::string TemporaryPattern(std::string_view name) {
   return "." + std::string(name) + std::string(kTemporaryEnd);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Whether `file` is a temporary that replacing `name` (any letter case) may have left.
