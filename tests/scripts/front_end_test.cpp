@@ -231,8 +231,16 @@ TEST(TelnetFrontEnd, AHangUpInTheDoorEndsItAndRemovesTheDropFile) {
 }
 
 TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {
-  const fs::path out = testing::FreshDir("verify") / "said";
-  const std::string command = "cd '" + kFrontEnd.string() +
+  // systemd also wants the programs there: the login script is taken from the source tree.
+  const fs::path units = testing::FreshDir("units");
+  for (const char* unit : {"reels-socat.service", "reels-telnet.socket", "reels-telnet@.service"}) {
+    testing::WriteFile(units / unit,
+                       std::regex_replace(testing::ReadFile(kFrontEnd / unit),
+                                          std::regex("/usr/local/bin/reels-login"),
+                                          (kFrontEnd / "reels-login").string()));
+  }
+  const fs::path out = units / "said";
+  const std::string command = "cd '" + units.string() +
                               "' && systemd-analyze verify --man=no reels-socat.service "
                               "reels-telnet.socket reels-telnet@.service >'" +
                               out.string() + "' 2>&1";
