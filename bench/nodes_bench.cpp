@@ -62,6 +62,7 @@ std::filesystem::path NewGameDir() {
 // A node of its own: a door on the real clock with the fake keyboard, console and speaker.
 struct Node {
   linux_platform::LinuxClock clock;
+  linux_platform::SystemRandom random;
   linux_platform::LinuxWaiter waiter{clock, -1, -1};
   fake::FakeKeyboard keyboard;
   fake::FakeConsole console;
@@ -71,7 +72,7 @@ struct Node {
   PlayerTable players;
 
   Node(const std::filesystem::path& dir, const std::string& name)
-      : door(state, Platform{clock, waiter, keyboard, console, speaker, nullptr}, dir) {
+      : door(state, Platform{clock, random, waiter, keyboard, console, speaker, nullptr}, dir) {
     state.CommPort = "LOCAL";
     state.MinutesAllowed = 60;
     state.UserName = name;

@@ -138,6 +138,7 @@ std::int32_t NodeAmount(int node, int player, int round) {
 int RunNode(const std::filesystem::path& dir, int node) {
   linux_platform::LinuxClock clock;
   linux_platform::LinuxWaiter waiter(clock, -1, -1);
+  linux_platform::SystemRandom random;
   fake::FakeKeyboard keyboard;
   fake::FakeConsole console;
   fake::FakeSpeaker speaker;
@@ -151,7 +152,7 @@ int RunNode(const std::filesystem::path& dir, int node) {
     for (int p = 0; p < kPlayersPerNode; ++p) {
       Player& player = players[p];
       player.door = std::make_unique<Door>(
-          player.state, Platform{clock, waiter, keyboard, console, speaker, nullptr}, dir);
+          player.state, Platform{clock, random, waiter, keyboard, console, speaker, nullptr}, dir);
       player.state.CommPort = "LOCAL";
       player.state.MinutesAllowed = 60;
       player.state.UserName = NodePlayerName(node, p + 1);

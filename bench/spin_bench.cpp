@@ -30,13 +30,14 @@ int LosingSpinPauses(int speed_factor) {
 // The first generator state whose ENTER spin loses: after FirstDraw, the next three rolls are
 // the reels.
 std::uint32_t LosingState() {
-  SessionState s;
+  fake::FakeClock clock;
+  fake::SeededRandom random(clock);
   for (std::uint32_t state = 1;; ++state) {
-    s.RandomState = state;
+    random.state = state;
     float r = 0, previous = 0;
     int reels[4] = {};
     for (int& reel : reels) {
-      RollOneToTen(s, r, previous);
+      RollOneToTen(random, r, previous);
       reel = static_cast<int>(r);
     }
     if (PayFor(reels[1], reels[2], reels[3], kBet).win_flashes == 0) return state;
@@ -58,6 +59,7 @@ class LateClock : public fake::FakeClock {
 struct SpinRig {
   struct Machine {
     LateClock clock;
+    fake::SeededRandom random{clock};
     fake::FakeKeyboard keyboard;
     fake::FakeLink link;
     fake::FakeConsole console;
@@ -65,8 +67,8 @@ struct SpinRig {
     fake::FakeWaiter input{clock, keyboard, link};
   } machine;
   SessionState state;
-  Door door{state, Platform{machine.clock, machine.input, machine.keyboard, machine.console,
-                            machine.speaker, &machine.link}};
+  Door door{state, Platform{machine.clock, machine.random, machine.input, machine.keyboard,
+                            machine.console, machine.speaker, &machine.link}};
   std::uint32_t losing_state = LosingState();
 
   explicit SpinRig(int speed_factor) {
@@ -85,7 +87,7 @@ struct SpinRig {
     state.ExitReason = "\r";
     state.Cash = kCash;
     state.Bet = kBet;
-    state.RandomState = losing_state;
+    machine.random.state = losing_state;
     SpinReels(door);
     // What the spin left gathered goes out at the next key wait.
     door.Flush();

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   const bool keyboard_is_terminal = sysop.keys_on_stdin && isatty(STDIN_FILENO) != 0;
 
   LinuxClock clock;
+  SystemRandom random;
   std::optional<RawMode> raw;
   if (keyboard_is_terminal) raw.emplace(STDIN_FILENO);
   LinuxKeyboard keyboard(keyboard_is_terminal ? STDIN_FILENO : -1);
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   if (sysop.off_standard_io) links.MoveSysopOffStandardIo();
 
   SessionState state;
-  Door door(state, Platform{clock, waiter, keyboard, console, speaker, nullptr});
+  Door door(state, Platform{clock, random, waiter, keyboard, console, speaker, nullptr});
   door.caller_settings =
       ReadCallerSettings(std::getenv("CORVREEL_CALLER_CHARSET"), std::getenv("CORVREEL_MUSIC"));
   const int status = RunDoor(door, links, command);  // leaves nothing unsent

@@ -65,9 +65,9 @@ MenuStep RedrawMachine(Visit& visit) {
   door.SendText(NumberText(s.MachineNo) + std::string(kReset));
 
   // These draws leave EventRoll and PreviousRoll for the next event test to build on.
-  SeedFromClock(s, door.io.clock);
+  door.io.random.NewRound();
   for (const float column : kIdleReelColumns) {
-    RollOneToTen(s, s.EventRoll, s.PreviousRoll);
+    RollOneToTen(door.io.random, s.EventRoll, s.PreviousRoll);
     door.GotoXY(column, 7);
     door.SendText(PlacedText(s.ReelSymbols[static_cast<std::size_t>(s.EventRoll)],
                              static_cast<int>(column), 7));

@@ -96,8 +96,8 @@ std::string BuildBox(const BoxShape& box) {
 }
 
 // A draw of the event pair.
-void Roll(SessionState& s) {
-  RollOneToTen(s, s.EventRoll, s.PreviousRoll);
+void Roll(Door& door) {
+  RollOneToTen(door.io.random, door.s.EventRoll, door.s.PreviousRoll);
 }
 
 // Cash after a gift or a reward; a fortune at the top of the 32-bit range stays there.
@@ -117,7 +117,7 @@ void WaitThenMachineScreen(Door& door) {
 void Tip(Door& door) {
   SessionState& s = door.s;
   do {
-    Roll(s);
+    Roll(door);
   } while (s.EventRoll == s.MachineNo || s.EventRoll > 8);
   door.SendText(s.TipScreen);
   door.GotoXY(21, 12);
@@ -156,7 +156,7 @@ void Mugger(Door& door) {
   if (s.ExitReason != "N") {
     // Fighting back: each of the four outcomes is as likely.
     do {
-      Roll(s);
+      Roll(door);
     } while (s.EventRoll > 8);
     outcome = static_cast<int>(s.EventRoll);
   }
@@ -196,8 +196,8 @@ MugOutcome MugOutcomeFor(int outcome, std::int32_t cash) {
 
 AfterEvent EventTest(Door& door) {
   SessionState& s = door.s;
-  SeedFromClock(s, door.io.clock);
-  Roll(s);
+  door.io.random.NewRound();
+  Roll(door);
   if (s.EventRoll == 1 && s.PreviousRoll < 3) {
     Tip(door);
   } else if (s.EventRoll == 6 && s.PreviousRoll == 2) {

@@ -110,7 +110,7 @@ class Spin {
   }
 
   // The next draw of the spin's pair.
-  void Draw() { RollOneToTen(s_, draws_.r, draws_.previous); }
+  void Draw() { RollOneToTen(door_.io.random, draws_.r, draws_.previous); }
 
   // The display text of a symbol number (0 to 11).
   const std::string& Symbol(float number) const {

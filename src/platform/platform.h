@@ -31,6 +31,18 @@ class Clock {
   long TicksSinceMidnight() { return static_cast<long>(TimeOfDay() * kTicksPerSecond); }
 };
 
+// Where the casino's chance comes from: fractions 0 <= f < 1, each a whole number of 2^-31, that
+// neither the clock nor the draws before them reveal. The program draws from the system's
+// generator; the tests from a seeded one that replays the same reels.
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // A new round of chance begins: a machine is shown, or a play attempt is over. The system's
+  // generator needs nothing here; a replayable one takes its seed (the fake's, from the clock).
+  virtual void NewRound() {}
+  virtual double NextFraction() = 0;
+};
+
 // The sysop's keyboard. Keys come as the PC gives them: one byte for a plain key, byte 0 and a
 // scan code for an extended key (F2 is 0,60; F3 is 0,61).
 class Keyboard {
@@ -112,6 +124,7 @@ class Waiter {
 // Everything the game talks to, handed in by main or by a test.
 struct Platform {
   Clock& clock;
+  RandomSource& random;
   Waiter& waiter;
   Keyboard& keyboard;
   Console& console;

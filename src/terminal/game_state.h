@@ -71,7 +71,6 @@ struct SessionState {
   bool Played = false;            // a play was attempted: from then on a hang-up keeps the record
   std::string MugResult;          // the mugger's outcome line, 40 characters
   int DeviceTimeoutRetries = 0;   // device time-outs retried so far in this run
-  std::uint32_t RandomState = 0;  // the random generator's state; seeded from the clock
 
   // Screen and sound texts, prepared once at start-up.
   std::string MessageRowFrame;

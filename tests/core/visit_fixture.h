@@ -214,7 +214,7 @@ struct VisitRig {
   SessionState state;
   Door door{
       state,
-      Platform{machine.clock, person, machine.keyboard, machine.console, machine.speaker, nullptr},
+      Platform{machine.clock, machine.random, person, machine.keyboard, machine.console, machine.speaker, nullptr},
       dir};
   fake::FakeLinkOpener links{machine.link};
 };

@@ -80,7 +80,7 @@ struct SpinTest : testing::DoorTest {
 
 TEST_F(SpinTest, PlacesEverySymbolOfEveryFrameAtItsWindow) {
   // Draws: FirstDraw, then reels 1, 2 and 3 (Hearts, Notes, Hearts), then the loss's tray draw.
-  state.RandomState = StateGiving({0, H, N, H, 4});
+  machine.random.state = StateGiving({0, H, N, H, 4});
   SpinReels(door);
   // Reel 1: frames 1 to 10, twelve times over, the windows showing i, i + 1 and i.
   std::string reel1;
@@ -102,7 +102,7 @@ TEST_F(SpinTest, PlacesEverySymbolOfEveryFrameAtItsWindow) {
 
 TEST_F(SpinTest, StopsOnTheDrawsAndTakesTheStakeOfALoss) {
   // Draws: FirstDraw, then reels 1, 2 and 3, then the loss's tray draw.
-  state.RandomState = StateGiving({0, P, C, E, 4});
+  machine.random.state = StateGiving({0, P, C, E, 4});
   SpinReels(door);
   const std::string out = Caller();
   EXPECT_EQ(FinalSymbolIn(0), Symbol(P));
@@ -116,7 +116,7 @@ TEST_F(SpinTest, StopsOnTheDrawsAndTakesTheStakeOfALoss) {
 }
 
 TEST_F(SpinTest, HandleGoesDownAndComesBackUp) {
-  state.RandomState = StateGiving({0, P, C, E});
+  machine.random.state = StateGiving({0, P, C, E});
   SpinReels(door);
   const std::string out = Caller();
   std::string down = "\x1b[30;45m";
@@ -144,7 +144,7 @@ TEST_P(SpinWinTest, PaysAndCentresTheWinMessage) {
   state.Bet = w.bet;
   state.Cash = 20000;
   state.HotSpin = w.hot ? "Y" : "N";
-  state.RandomState = StateGiving(w.draws);
+  machine.random.state = StateGiving(w.draws);
   SpinReels(door);
   EXPECT_EQ(state.Cash, 20000 + w.won);
   EXPECT_NE(Caller().find(w.message), std::string::npos) << w.message;
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SpinTest, HotSpinShowsFirstDrawOnEveryReel) {
   state.HotSpin = "Y";
-  state.RandomState = StateGiving({B, P, E, C});
+  machine.random.state = StateGiving({B, P, E, C});
   SpinReels(door);
   for (int reel = 0; reel < 3; ++reel) EXPECT_EQ(FinalSymbolIn(reel), Symbol(B)) << reel;
   EXPECT_EQ(state.Cash, 1000 + 30 * 100);
@@ -179,7 +179,7 @@ TEST_F(SpinTest, HotKeyDuringReelOneForcesOnlyTheLaterReels) {
   // so F3 one second into the spin comes in while reel 1 turns.
   state.SpeedFactor = 7;
   machine.input.Local(std::string("\0=", 2), 1.0, true);
-  state.RandomState = StateGiving({D, C, P, E});
+  machine.random.state = StateGiving({D, C, P, E});
   SpinReels(door);
   EXPECT_EQ(FinalSymbolIn(0), Symbol(C));
   EXPECT_EQ(FinalSymbolIn(1), Symbol(D));
@@ -190,7 +190,7 @@ TEST_F(SpinTest, HotKeyDuringReelOneForcesOnlyTheLaterReels) {
 TEST_F(SpinTest, SlowPullDrawsOnceMoreAndPausesTheHandle) {
   state.ExitReason = " ";
   // With SPACE the third draw is reel 1, so the reels show draws 3 to 5.
-  state.RandomState = StateGiving({0, E, P, C, E});
+  machine.random.state = StateGiving({0, E, P, C, E});
   const double start = machine.clock.Monotonic();
   SpinReels(door);
   EXPECT_EQ(FinalSymbolIn(0), Symbol(P));
@@ -204,7 +204,7 @@ TEST_F(SpinTest, SlowPullDrawsOnceMoreAndPausesTheHandle) {
 }
 
 TEST_F(SpinTest, FastPullPausesOnlyWhileTheHandleComesUp) {
-  state.RandomState = StateGiving({0, P, C, E});
+  machine.random.state = StateGiving({0, P, C, E});
   const double start = machine.clock.Monotonic();
   SpinReels(door);
   const double ticks = (machine.clock.Monotonic() - start) * kTicksPerSecond;
@@ -215,7 +215,7 @@ TEST_F(SpinTest, FastPullPausesOnlyWhileTheHandleComesUp) {
 TEST_F(SpinTest, LocalSpinAtSpeedFactorSevenTakesAboutThreeSeconds) {
   MakeLocal();
   state.SpeedFactor = 7;
-  state.RandomState = StateGiving({0, P, C, E});
+  machine.random.state = StateGiving({0, P, C, E});
   const double start = machine.clock.Monotonic();
   SpinReels(door);
   const double seconds = machine.clock.Monotonic() - start;
@@ -226,7 +226,7 @@ TEST_F(SpinTest, LocalSpinAtSpeedFactorSevenTakesAboutThreeSeconds) {
 TEST_F(SpinTest, WinCyclesLightTheLampsAndFillTheTray) {
   state.Bet = 1;
   // Cherries on reel 1 alone: three cycles, drawing 1, 2 and 9 for the tray.
-  state.RandomState = StateGiving({0, C, P, E, 1, 2, 9});
+  machine.random.state = StateGiving({0, C, P, E, 1, 2, 9});
   SpinReels(door);
   const std::string out = Caller();
   EXPECT_EQ(Count(out, "\x1b[2;25H\x1b[5;1;33m\xb2\xdb\xb2\xdb\xb2\xdb"), 3u);
@@ -243,7 +243,7 @@ TEST_F(SpinTest, WinCyclesLightTheLampsAndFillTheTray) {
 TEST_F(SpinTest, MusicModeSendsEveryTuneInOrder) {
   state.SoundMode = "Y";
   state.Bet = 1;
-  state.RandomState = StateGiving({0, C, P, E});
+  machine.random.state = StateGiving({0, C, P, E});
   SpinReels(door);
   const std::string out = Caller();
   std::string tunes;
@@ -262,13 +262,13 @@ TEST_F(SpinTest, MusicModeSendsEveryTuneInOrder) {
 TEST_F(SpinTest, BellModeRingsOnlyInCelebrationCycles) {
   state.SoundMode = "B";
   state.Bet = 1;
-  state.RandomState = StateGiving({0, C, P, E});  // a win of three cycles
+  machine.random.state = StateGiving({0, C, P, E});  // a win of three cycles
   SpinReels(door);
   EXPECT_EQ(Count(Caller(), "\x07"), 9u);
   EXPECT_EQ(Count(Caller(), "\x1b[24;1H"), 0u);
 
   Forget();
-  state.RandomState = StateGiving({0, P, C, E});  // a loss
+  machine.random.state = StateGiving({0, P, C, E});  // a loss
   SpinReels(door);
   EXPECT_EQ(Count(Caller(), "\x07"), 0u);
 }
@@ -289,7 +289,7 @@ TEST_F(SpinTest, AHangUpAnywhereInTheSpinKeepsWhatTheWholeSpinPays) {
     machine.link.writes = 0;
     state.Cash = 1000;
     state.HotSpin = spin.hot ? "Y" : "N";
-    state.RandomState = seed;
+    machine.random.state = seed;
     SpinReels(door);
     ASSERT_EQ(state.Cash, spin.cash_after);
     const int writes = machine.link.writes;
@@ -301,7 +301,7 @@ TEST_F(SpinTest, AHangUpAnywhereInTheSpinKeepsWhatTheWholeSpinPays) {
       machine.link.hang_up_after = cut;
       state.Cash = 1000;
       state.HotSpin = spin.hot ? "Y" : "N";
-      state.RandomState = seed;
+      machine.random.state = seed;
       bool gone = false;
       try {
         SpinReels(door);

@@ -31,7 +31,7 @@ std::string Visit(const MailBoard& board, const std::string& players, const std:
   SessionState state;
   Door door(
       state,
-      Platform{machine.clock, person, machine.keyboard, machine.console, machine.speaker, nullptr},
+      Platform{machine.clock, machine.random, person, machine.keyboard, machine.console, machine.speaker, nullptr},
       board.Game());
   fake::FakeLinkOpener links(machine.link);
   testing::WriteFile(board.Game() / "CORVREEL.CFG", testing::Config().Text());

@@ -416,7 +416,7 @@ TEST_F(RecordsTest, SaveGoesOnSoonAfterTheOtherNodeLetsGo) {
   ReleasingWaiter waiter(machine.clock, other_node, 3);
   Door waiting_door(
       state,
-      Platform{machine.clock, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
+      Platform{machine.clock, machine.random, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
       dir);
   LoadPlayers(waiting_door, players);
   state.Cash = 777;
@@ -441,7 +441,7 @@ TEST_F(RecordsTest, ANodeComingToAFreeLockLetsTheWaitingNodesGoFirst) {
   ReleasingWaiter waiter(machine.clock, other_node, 1);  // its turn comes, and it is gone
   Door polite_door(
       state,
-      Platform{machine.clock, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
+      Platform{machine.clock, machine.random, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
       dir);
   start = machine.clock.Monotonic();
   SavePlayers(polite_door, players);
@@ -599,7 +599,7 @@ TEST_F(RecordsTest, NodesSavingAtOnceLoseNoRecord) {
       node_state.UserName = "NODE " + std::to_string(n);
       node_state.CommPort = "LOCAL";
       Door node(node_state,
-                Platform{clock, waiter, machine_of_node.keyboard, machine_of_node.console,
+                Platform{clock, machine_of_node.random, waiter, machine_of_node.keyboard, machine_of_node.console,
                          machine_of_node.speaker, nullptr},
                 dir);
       PlayerTable table;

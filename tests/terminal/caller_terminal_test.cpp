@@ -96,7 +96,7 @@ struct CallerTerminalTest : ::testing::Test {
   void Connect(CallerEnd::Terminal terminal, double delay, CallerSettings settings) {
     caller = std::make_unique<CallerEnd>(machine, std::move(terminal), delay);
     door = std::make_unique<Door>(state,
-                                  Platform{machine.clock, *caller, machine.keyboard,
+                                  Platform{machine.clock, machine.random, *caller, machine.keyboard,
                                            machine.console, machine.speaker, nullptr},
                                   testing::FreshDir("game"));
     state.CommPort = "COM1:";

@@ -252,7 +252,7 @@ TEST(LocalKeyWait, AKeyTypedAsThePromptIsSentIsTakenAtOnce) {
   SessionState state;
   state.CommPort = "LOCAL";
   state.MinutesAllowed = 60;
-  Door door(state, Platform{machine.clock, machine.input, machine.keyboard, screen, machine.speaker,
+  Door door(state, Platform{machine.clock, machine.random, machine.input, machine.keyboard, screen, machine.speaker,
                             nullptr});
   door.SendText("Q to quit");
   screen.key = "q";

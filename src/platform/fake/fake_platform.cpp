@@ -1,6 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +27,16 @@ void FakeClock::SleepUntil(double monotonic) {
 }
 
 void FakeClock::SetTimeOfDay(double seconds) { start_of_day_ = seconds - now_; }
+
+void SeededRandom::NewRound() {
+  const double seconds = static_cast<double>(clock_.TicksSinceMidnight()) * 65536.0 / 1193180.0;
+  state = std::bit_cast<std::uint32_t>(static_cast<float>(seconds));
+}
+
+double SeededRandom::NextFraction() {
+  state = state * 134775813u + 1u;
+  return static_cast<double>(state >> 1) / 2147483648.0;
+}
 
 std::string FakeKeyboard::ReadLine() {
   if (lines.empty()) return {};

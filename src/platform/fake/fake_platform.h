@@ -2,6 +2,7 @@
 // sleeps or waits, scripted keys on both sources, and screens that record every byte.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
@@ -32,6 +33,21 @@ class FakeClock : public Clock {
   double now_ = 0.0;
   double start_of_day_;
   std::string date_;
+};
+
+// A replayable generator: the 32-bit one the casino began with, S <- S x 134775813 + 1 (mod
+// 2^32), its fraction the top 31 bits of S times 2^-31, seeded at every new round with the bits
+// of the time of day as a single-precision number of seconds, counted in whole clock ticks. Two
+// runs from the same clock draw the same reels, so screens can be compared byte for byte.
+class SeededRandom : public RandomSource {
+ public:
+  explicit SeededRandom(Clock& clock) : clock_(clock) {}
+  void NewRound() override;
+  double NextFraction() override;
+  std::uint32_t state = 0;  // S; a test may set it to choose the draws that follow
+
+ private:
+  Clock& clock_;
 };
 
 class FakeKeyboard : public Keyboard {
@@ -122,14 +138,15 @@ class FakeWaiter : public Waiter {
 // A whole fake machine, ready to hand to the game as a Platform.
 struct FakeMachine {
   FakeClock clock;
+  SeededRandom random{clock};
   FakeKeyboard keyboard;
   FakeLink link;
   FakeConsole console;
   FakeSpeaker speaker;
   FakeWaiter input{clock, keyboard, link};
 
-  Platform Local() { return Platform{clock, input, keyboard, console, speaker, nullptr}; }
-  Platform Remote() { return Platform{clock, input, keyboard, console, speaker, &link}; }
+  Platform Local() { return Platform{clock, random, input, keyboard, console, speaker, nullptr}; }
+  Platform Remote() { return Platform{clock, random, input, keyboard, console, speaker, &link}; }
 };
 
 }  // namespace corvreel::fake

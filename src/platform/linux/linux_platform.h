@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,17 @@ class LinuxClock : public Clock {
   std::string DateText() override;
   std::string TimeText() override;
   void SleepUntil(double monotonic) override;
+};
+
+// The system's generator (getrandom): what it gives is known to nobody, the clock included.
+// Taken a block at a time, so that a spin's draws cost no system call each.
+class SystemRandom : public RandomSource {
+ public:
+  double NextFraction() override;
+
+ private:
+  std::array<std::uint32_t, 64> block_{};
+  std::size_t next_ = block_.size();
 };
 
 // Puts a terminal into raw mode and gives it back as it was, on every way out: when this object
