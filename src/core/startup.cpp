@@ -8,13 +8,14 @@
 #include "game/bank.h"
 #include "game/initiation.h"
 #include "game/screen_texts.h"
-#include "platform/files.h"
-#include "records/end_of_visit.h"
-#include "records/players.h"
-#include "records/sanitise.h"
 #include "handover/channels.h"
 #include "handover/config.h"
 #include "handover/drop_file.h"
+#include "platform/files.h"
+#include "records/end_of_visit.h"
+#include "records/game_files.h"
+#include "records/players.h"
+#include "records/sanitise.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
 
@@ -109,7 +110,10 @@ void OpeningScreens(Door& door, UnflushedFile& backup) {
   s.Bet = 0;
   s.Cash = 1000;
   MonthlyRollover(door, visit.players);
-  LoadPlayers(door, visit.players);
+  // One visit per player at a time; a new player takes a slot now or is told there is none.
+  visit.own_visit = LockPlayersVisit(door, SanitiseName(s.UserName));
+  if (!visit.own_visit) TurnAway(door, TurnedAway::kAlreadyPlaying);
+  if (!LoadPlayers(door, visit.players)) TurnAway(door, TurnedAway::kCasinoFull);
   ApplyNewDay(door, visit.players);
   StartLeague(visit);
   if (s.IsNewPlayer == 1) NewPlayerSetup(door, visit.players);

@@ -1,9 +1,11 @@
-// Everything a visit holds: the door with its state record, and the player table.
+// Everything a visit holds: the door with its state record, the player table, and the mark that
+// the player is in this visit.
 #pragma once
 
 #include <optional>
 
 #include "league/league_config.h"
+#include "platform/record_lock.h"
 #include "records/player_table.h"
 #include "terminal/door.h"
 
@@ -14,6 +16,7 @@ struct Visit {
   SessionState& s;
   PlayerTable players;
   std::optional<league::LeagueConfig> league;  // when the board plays in one
+  std::optional<RecordLock> own_visit;         // the player's visit marker, held to the end
 
   explicit Visit(Door& visit_door) : door(visit_door), s(visit_door.s) {}
 };

@@ -48,21 +48,17 @@ int OpenLockFile(const std::filesystem::path& path, const std::string& device) {
   return fd;
 }
 
-// Asks whether a write lock on the whole file would be refused, without taking it.
+// Asks whether a write lock on the lock byte would be refused, without taking it. The players'
+// bytes beyond it are held for whole visits and say nothing about the lock.
 int TestWriteLock(int fd, bool& held) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;
-  int result = ::fcntl(fd, F_OFD_GETLK, &whole);
+  struct flock region = Region(F_WRLCK, kLockByte);
+  int result = ::fcntl(fd, F_OFD_GETLK, &region);
   if (result != 0 && errno == EINVAL) {
-    whole = {};
-    whole.l_type = F_WRLCK;
-    result = ::fcntl(fd, F_GETLK, &whole);
+    region = Region(F_WRLCK, kLockByte);
+    result = ::fcntl(fd, F_GETLK, &region);
   }
   if (result != 0) return errno;
-  held = whole.l_type != F_UNLCK;
+  held = region.l_type != F_UNLCK;
   return 0;
 }
 
@@ -104,8 +100,13 @@ std::optional<bool> RecordLock::HeldElsewhere(const std::filesystem::path& path,
 
 std::optional<RecordLock> RecordLock::TryExclusive(const std::filesystem::path& path,
                                                    const std::string& device) {
+  return TryExclusiveByte(path, device, kLockByte);
+}
+
+std::optional<RecordLock> RecordLock::TryExclusiveByte(const std::filesystem::path& path,
+                                                       const std::string& device, off_t byte) {
   const int fd = OpenLockFile(path, device);
-  const int error = SetLock(fd, F_WRLCK, kLockByte);
+  const int error = SetLock(fd, F_WRLCK, byte);
   if (error == 0) return RecordLock(fd);
   ::close(fd);
   if (error == EAGAIN || error == EACCES) return std::nullopt;

@@ -4,8 +4,11 @@
 //
 // The lock is the file's first byte. Its second byte is where waiting nodes stand: each holds a
 // shared lock on it while it waits, so that a node coming to a free lock can see whether others
-// were waiting before it and let them go first.
+// were waiting before it and let them go first. The bytes after them are the players' own: a
+// node holds one for as long as its player's visit lasts (TryExclusiveByte).
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -35,13 +38,17 @@ class RecordLock {
   static std::optional<RecordLock> TryExclusive(const std::filesystem::path& path,
                                                 const std::string& device);
 
+  // The same for one byte of its own, at `byte` (2 and beyond: the first two are the lock's).
+  static std::optional<RecordLock> TryExclusiveByte(const std::filesystem::path& path,
+                                                    const std::string& device, off_t byte);
+
   // Whether some node stands waiting for the lock on `path` (another process, or a WaitingMark
   // of this one).
   static bool OthersWaiting(const std::filesystem::path& path, const std::string& device);
 
-  // Whether another holder has the lock on `path` right now, found without taking it and
-  // without creating the file: nothing when there is no such file. Other failures throw a
-  // Failure naming `device`.
+  // Whether another holder has the lock on `path` right now (its first byte), found without
+  // taking it and without creating the file: nothing when there is no such file. Other failures
+  // throw a Failure naming `device`.
   static std::optional<bool> HeldElsewhere(const std::filesystem::path& path,
                                            const std::string& device);
 

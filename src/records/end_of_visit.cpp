@@ -27,6 +27,17 @@ constexpr BoxLine kGoodbyeLines[] = {
     {11, 24, "Th", "ank You for playing Norvalith's"},
     {12, 33, "CORVANTA  REELS", ""},
 };
+// The same box for a caller turned away before the bank, each line centred.
+constexpr BoxLine kAlreadyPlayingLines[] = {
+    {10, 26, "You are already at the tables", ""},
+    {11, 22, "on another node. One visit at a time!", ""},
+    {12, 27, "-Returning you to the BBS-", ""},
+};
+constexpr BoxLine kCasinoFullLines[] = {
+    {10, 25, "The casino is full this month:", ""},
+    {11, 28, "all 100 seats are taken.", ""},
+    {12, 27, "-Returning you to the BBS-", ""},
+};
 
 constexpr std::string_view kIdleNotice = "  Keyboard Time Out!  ";
 constexpr std::string_view kTimeNotice = " Your time has Expired! ";
@@ -50,14 +61,15 @@ std::string Move(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-std::string GoodbyeBox() {
+template <std::size_t N>
+std::string BoxOf(const BoxLine (&lines)[N]) {
   // Like the event boxes: home, step down to row 9 one row at a time, 18 columns right.
   std::string box = "\x1b[H";
   for (int row = 2; row <= 9; ++row) box += Move(row, 1);
   box += "\x1b[18C";
   const std::string line(kBoxInside, '\xc4');
   box += std::string(kBoxColour) + "\xda" + line + "\xbf";
-  for (const BoxLine& text : kGoodbyeLines) {
+  for (const BoxLine& text : lines) {
     const int before = text.column - (kBoxLeft + 1);
     const int after =
         kBoxInside - before - static_cast<int>(text.first.size() + text.second.size());
@@ -94,7 +106,7 @@ void MarkPlayedToday(Door& door, PlayerTable& players) {
 }  // namespace
 
 void PrepareRecordTexts(SessionState& s) {
-  s.GoodbyeScreen = GoodbyeBox();
+  s.GoodbyeScreen = BoxOf(kGoodbyeLines);
   s.ScoreboardFrame = ScoreboardFrameText();
 }
 
@@ -152,6 +164,18 @@ void KeepAfterHangUp(Door& door, PlayerTable& players) {
   if (!door.s.PlayerLoaded || !door.s.Played) return;
   MarkPlayedToday(door, players);
   SaveAfterHangUp(door, players);
+}
+
+void TurnAway(Door& door, TurnedAway why) {
+  SessionState& s = door.s;
+  door.GotoXY(1, 23);
+  door.SendText(s.LfCr);
+  door.SendText(why == TurnedAway::kAlreadyPlaying ? BoxOf(kAlreadyPlayingLines)
+                                                   : BoxOf(kCasinoFullLines));
+  door.Pause(kGoodbyePause);
+  door.GotoXY(1, 24);
+  door.SendText("\x1b[0m" + s.LfCr);
+  door.EndProgram();
 }
 
 }  // namespace corvreel

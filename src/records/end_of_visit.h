@@ -18,6 +18,14 @@ void ShowScoreboard(Door& door, PlayerTable& players);
 // ExitReason "Q" (the caller quit, or the visit time is used up) or "K" (idle too long).
 [[noreturn]] void EndSession(Door& door, PlayerTable& players);
 
+// Why a caller is sent back to the BBS before the bank: the player is in a visit on another node
+// (one visit per player at a time), or the month's player table has no free slot for a new one.
+enum class TurnedAway { kAlreadyPlaying, kCasinoFull };
+
+// Says why in a box like the goodbye's, waits as the goodbye does and ends the program; nothing
+// of the attempt is saved.
+[[noreturn]] void TurnAway(Door& door, TurnedAway why);
+
 // What a hang-up keeps once the caller has played (Played): the caller's record as it stands,
 // played today, saved as EndSession saves it but with the short wait of a caller who is gone
 // (SaveAfterHangUp). Shows nothing.

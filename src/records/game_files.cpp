@@ -1,9 +1,11 @@
 #include "records/game_files.h"
 
+#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -46,6 +48,19 @@ void SweepTemporaries(const Door& door) {
 std::filesystem::path GamePath(const Door& door, std::string_view name) {
   if (auto found = FindFile(door.dir, name)) return *found;
   return door.dir / std::string(name);
+}
+
+std::optional<RecordLock> LockPlayersVisit(const Door& door, std::string_view name) {
+  // 62 bits of the name's BLAKE2b hash, past the lock's own two bytes: finding another name
+  // with a player's byte takes some 2^62 tries.
+  unsigned char hash[8];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(name.data()),
+                     name.size(), nullptr, 0);
+  std::uint64_t bits = 0;
+  for (const unsigned char byte : hash) bits = bits << 8 | byte;
+  const off_t byte = static_cast<off_t>(2 + (bits >> 2));
+  return RecordLock::TryExclusiveByte(GamePath(door, files::kLock), std::string(files::kLock),
+                                      byte);
 }
 
 RecordLock LockPlayerFile(Door& door, LockWait wait) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "platform/record_lock.h"
@@ -33,6 +34,12 @@ inline constexpr double kLockRetryMin = 0.002;
 inline constexpr double kLockRetryMax = 0.020;
 inline constexpr double kLockRetryOldest = 0.004;
 inline constexpr double kLockAging = 0.050;
+
+// One visit per player at a time: the player's own byte of the lock file, found from a hash of
+// the name (so that two players never share one), held for the whole visit and let go by the
+// kernel however the node ends. Nothing when another node holds it: the player is in a visit
+// there. Never waits, so other players are never held up by it.
+std::optional<RecordLock> LockPlayersVisit(const Door& door, std::string_view name);
 
 // Where the game's file of that name is: the file already there, whatever the case of its name,
 // or else a new file under exactly that name.

@@ -51,7 +51,9 @@ void TakeFile(Door& door, PlayerTable& players, PlayerFile file) {
 
   if (!s.PlayerLoaded) {
     players = std::move(file.table);
-    if (found > 0) {
+    // A record without an alias is a slot taken by a visit whose initiation never ended: the
+    // caller's own, and the caller is still new.
+    if (found > 0 && !players.Slot(found).Alias.empty()) {
       const PlayerRecord& record = players.Slot(found);
       s.IsNewPlayer = 0;
       s.Alias = record.Alias;
@@ -149,8 +151,34 @@ void MonthlyRollover(Door& door, PlayerTable& players) {
   players = PlayerTable{};
 }
 
-void LoadPlayers(Door& door, PlayerTable& players) {
-  TakeFile(door, players, ReadPlayers(door, false));
+bool LoadPlayers(Door& door, PlayerTable& players) {
+  SessionState& s = door.s;
+  if (s.PlayerLoaded) {
+    TakeFile(door, players, ReadPlayers(door, false));
+    return true;
+  }
+  // The first load holds the lock: a new caller's slot is taken before another node can take
+  // it, as the first save would take it.
+  s.CurrentFile = std::string(files::kPlayers);
+  const RecordLock lock = LockPlayerFile(door);
+  PlayerFile file = ReadPlayers(door, false);
+  const std::string name = SanitiseName(s.UserName);
+  const bool known = !name.empty() && file.table.Find(name) > 0;
+  if (!known && file.table.Count() >= kPlayerSlots) return false;
+  TakeFile(door, players, std::move(file));
+  if (known || name.empty()) return true;
+
+  PlayerRecord& seat = players.Slot(static_cast<int>(s.PlayerIndex));
+  seat = PlayerRecord{};
+  seat.Name = name;
+  seat.Money = kStartingMoney;
+  seat.LastDate = door.io.clock.DateText();
+  SortRankOrder(players);
+  if (s.PlayerFileDate.empty()) s.PlayerFileDate = seat.LastDate;
+  s.CurrentFile = std::string(files::kPlayers);
+  WriteFileAtomically(GamePath(door, files::kPlayers), PlayerFileText(s.PlayerFileDate, players),
+                      s.CurrentFile);
+  return true;
 }
 
 void ApplyNewDay(Door& door, PlayerTable& players) {

@@ -28,10 +28,14 @@ UnflushedFile EnsurePlayerFile(Door& door);
 void MonthlyRollover(Door& door, PlayerTable& players);
 
 // Reads Player.$$$ into the table and finds the caller by name. The first call fills the
-// caller's state fields from the record (or makes the caller new, with the slot after the last
-// record). Later calls refresh the table for the scoreboard and the save: every other record as
-// the file holds it now, the caller's own record as this visit has it.
-void LoadPlayers(Door& door, PlayerTable& players);
+// caller's state fields from the record; a new caller (or one whose record has no alias yet: an
+// initiation that never ended) stays new, and a new caller's slot is taken at once under the
+// lock, written to the file with $1,000 and neither alias nor sound mode until the initiation
+// gives them, so that the visit can always be saved. When the table has no free slot for a new
+// caller, nothing is written and this returns false. Later calls refresh the table for the
+// scoreboard and the save: every other record as the file holds it now, the caller's own record
+// as this visit has it.
+bool LoadPlayers(Door& door, PlayerTable& players);
 
 // Start-up, right after the first load: on a new day the money is raised to 1000 if below, and
 // the spins of today start from 0.

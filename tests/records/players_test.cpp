@@ -15,6 +15,7 @@
 
 #include "game/bank.h"
 #include "platform/failure.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/record_lock.h"
 #include "records/game_files.h"
 #include "records/player_file.h"
@@ -302,8 +303,9 @@ TEST_F(RecordsTest, InterleavedVisitsBothEndUpInTheFile) {
   Node b(dir, "BEN");
   LoadPlayers(a.door, a.players);
   LoadPlayers(b.door, b.players);
+  // Each new player's slot is taken as the visit starts: the second finds the first's taken.
   EXPECT_EQ(a.state.PlayerIndex, 4);
-  EXPECT_EQ(b.state.PlayerIndex, 4);
+  EXPECT_EQ(b.state.PlayerIndex, 5);
   Join(a.door, a.players, "ANNIE");
   Join(b.door, b.players, "BENNY");
   b.state.Cash = 2000;
@@ -317,8 +319,7 @@ TEST_F(RecordsTest, InterleavedVisitsBothEndUpInTheFile) {
             "BEN,BENNY, 2000, 0, 0,12-10-1994,\r\n"
             "BO,BO, 700, 5, 5,12-10-1994,N\r\n"
             "JANE DOE,LUCKY JANE, 300, 212, 0,12-09-1994,B\r\n");
-  EXPECT_EQ(a.state.PlayerIndex, 5);
-  EXPECT_EQ(a.players.Slot(5).Name, "ANN");
+  EXPECT_EQ(a.state.PlayerIndex, a.players.Find("ANN"));
   EXPECT_EQ(a.players.Slot(a.players.Find("BEN")).Money, 2000);
 }
 
@@ -344,10 +345,10 @@ std::string HundredPlayers() {
   return bytes;
 }
 
-TEST_F(RecordsTest, NoRoomForA101stPlayerIsTheRangeFailureAndDamagesNothing) {
+TEST_F(RecordsTest, NoRoomForA101stPlayerIsSaidAtTheStartAndDamagesNothing) {
   WritePlayers(HundredPlayers());
   state.UserName = "LATECOMER";
-  EXPECT_EQ(FailureCodeOf([&] { LoadPlayers(door, players); }), code::kOutOfRange);
+  EXPECT_FALSE(LoadPlayers(door, players));
   EXPECT_EQ(PlayersFile(), HundredPlayers());
 
   // A returning player still plays and saves with 100 in the file.
@@ -412,13 +413,13 @@ TEST_F(RecordsTest, SaveGoesOnSoonAfterTheOtherNodeLetsGo) {
   // A waiting node tries again after a few milliseconds, not after whole seconds in which other
   // nodes come and go before it.
   WritePlayers(kThreePlayers);
+  LoadPlayers(door, players);
   std::optional<RecordLock> other_node = RecordLock::TryExclusive(dir / "Player.LCK", "lock");
   ReleasingWaiter waiter(machine.clock, other_node, 3);
-  Door waiting_door(
-      state,
-      Platform{machine.clock, machine.random, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
-      dir);
-  LoadPlayers(waiting_door, players);
+  Door waiting_door(state,
+                    Platform{machine.clock, machine.random, waiter, machine.keyboard,
+                             machine.console, machine.speaker, nullptr},
+                    dir);
   state.Cash = 777;
   const double start = machine.clock.Monotonic();
   SavePlayers(waiting_door, players);
@@ -439,10 +440,10 @@ TEST_F(RecordsTest, ANodeComingToAFreeLockLetsTheWaitingNodesGoFirst) {
 
   std::optional<WaitingMark> other_node = WaitingMark::Take(dir / "Player.LCK", "lock");
   ReleasingWaiter waiter(machine.clock, other_node, 1);  // its turn comes, and it is gone
-  Door polite_door(
-      state,
-      Platform{machine.clock, machine.random, waiter, machine.keyboard, machine.console, machine.speaker, nullptr},
-      dir);
+  Door polite_door(state,
+                   Platform{machine.clock, machine.random, waiter, machine.keyboard,
+                            machine.console, machine.speaker, nullptr},
+                   dir);
   start = machine.clock.Monotonic();
   SavePlayers(polite_door, players);
   const double waited = machine.clock.Monotonic() - start;
@@ -599,8 +600,8 @@ TEST_F(RecordsTest, NodesSavingAtOnceLoseNoRecord) {
       node_state.UserName = "NODE " + std::to_string(n);
       node_state.CommPort = "LOCAL";
       Door node(node_state,
-                Platform{clock, machine_of_node.random, waiter, machine_of_node.keyboard, machine_of_node.console,
-                         machine_of_node.speaker, nullptr},
+                Platform{clock, machine_of_node.random, waiter, machine_of_node.keyboard,
+                         machine_of_node.console, machine_of_node.speaker, nullptr},
                 dir);
       PlayerTable table;
       LoadPlayers(node, table);
@@ -628,6 +629,70 @@ TEST_F(RecordsTest, NodesSavingAtOnceLoseNoRecord) {
   }
   EXPECT_EQ(file.table.Slot(file.table.Find("AL")).Money, 9000);
   EXPECT_TRUE(HiddenFiles(dir).empty());
+}
+
+// A full month said before play: 150 new players at once and 100 slots. Every visit let in takes
+// its slot at the start and is saved at the end; the other 50 are told at the start.
+TEST_F(RecordsTest, NewPlayersAtOnceTakeTheFreeSlotsAndTheRestAreToldAtTheStart) {
+  constexpr int kNewPlayers = 150;
+  WritePlayers("12-01-1994\r\n");
+  std::vector<pid_t> nodes;
+  for (int n = 0; n < kNewPlayers; ++n) {
+    nodes.push_back(Fork([&, n] {
+      linux_platform::LinuxClock clock;  // the lock's whole wait: a slow disk may need it
+      SleepingWaiter waiter(clock);
+      fake::FakeMachine machine_of_node;
+      SessionState node_state;
+      node_state.UserName = "NEW " + std::to_string(n);
+      node_state.CommPort = "LOCAL";
+      Door node(node_state,
+                Platform{clock, machine_of_node.random, waiter, machine_of_node.keyboard,
+                         machine_of_node.console, machine_of_node.speaker, nullptr},
+                dir);
+      PlayerTable table;
+      if (!LoadPlayers(node, table)) return 3;
+      Join(node, table, "N" + std::to_string(n));
+      node_state.Cash = 1000 + n;
+      SavePlayers(node, table);
+      return 0;
+    }));
+  }
+  std::vector<int> let_in;
+  int told = 0;
+  for (int n = 0; n < kNewPlayers; ++n) {
+    const int status = ExitStatus(nodes[static_cast<std::size_t>(n)]);
+    if (status == 0) let_in.push_back(n);
+    told += status == 3;
+  }
+  EXPECT_EQ(let_in.size(), 100u);
+  EXPECT_EQ(told, 50);
+  const PlayerFile file = ParsePlayerFile(PlayersFile());
+  EXPECT_EQ(file.table.Count(), 100);
+  for (const int n : let_in) {
+    const int slot = file.table.Find("NEW " + std::to_string(n));
+    ASSERT_GT(slot, 0) << n;
+    EXPECT_EQ(file.table.Slot(slot).Money, 1000 + n);
+    EXPECT_EQ(file.table.Slot(slot).Alias, "N" + std::to_string(n));
+  }
+}
+
+// The slot a new player takes at the start, before the initiation: $1,000, no alias and no sound
+// mode yet. A visit that ended before the initiation did leaves the player new, in that slot.
+TEST_F(RecordsTest, ANewPlayersSlotIsTakenAtTheStartAndStaysNewUntilTheInitiationEnds) {
+  WritePlayers(kThreePlayers);
+  state.UserName = "NEWCOMER";
+  state.IsNewPlayer = 1;  // as the month test leaves it
+  ASSERT_TRUE(LoadPlayers(door, players));
+  EXPECT_EQ(state.IsNewPlayer, 1);
+  EXPECT_NE(PlayersFile().find("NEWCOMER,, 1000, 0, 0,12-10-1994,\r\n"), std::string::npos)
+      << PlayersFile();
+
+  Node again(dir, "NEWCOMER");
+  again.state.IsNewPlayer = 1;
+  ASSERT_TRUE(LoadPlayers(again.door, again.players));
+  EXPECT_EQ(again.state.IsNewPlayer, 1);
+  EXPECT_EQ(again.state.PlayerIndex, again.players.Find("NEWCOMER"));
+  EXPECT_EQ(ParsePlayerFile(PlayersFile()).table.Count(), 4);
 }
 
 }  // namespace
