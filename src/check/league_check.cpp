@@ -1,7 +1,7 @@
 #include "check/league_check.h"
 
+#include "check/mailer_check.h"
 #include "league/league_config.h"
-#include "league/signing.h"
 #include "platform/files.h"
 
 namespace corvreel::check {
@@ -39,12 +39,21 @@ void CheckLeague(Report& report, const fs::path& dir) {
             std::to_string(config.members.size()) + " members");
   CheckFolder(report, "outbound", config.outbound);
   CheckFolder(report, "inbound", config.inbound);
-  const league::SecretRead secret = league::ReadSecret(config.secret);
+  CheckMailerAccount(report, dir, config);
+  CheckPending(report, dir, config);
+  if (config.hub) {
+    std::size_t through = 0;
+    for (const league::Member& member : config.members) {
+      through +=
+          member.address != config.address && config.RouteTo(member.address) != member.address;
+    }
+    report.Ok(config.IsHub() ? "league hub: this board relays every member's packets to the rest"
+                             : "league hub " + league::AddressText(*config.hub) + ": " +
+                                   std::to_string(through) + " members reached through it");
+  }
+  const league::SecretRead secret = league::ReadBoardSecret(config);
   if (!secret.seed) {
     report.Fail("league secret key " + secret.fault);
-  } else if (league::PublicKeyOf(*secret.seed) != config.Self().key) {
-    report.Fail("league secret key " + config.secret.string() +
-                ": not the key whose public half the member list gives for this board");
   } else {
     report.Ok("league secret key: readable by this user only, and matches the member list");
   }
