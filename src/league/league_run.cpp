@@ -71,7 +71,7 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
                          std::string_view month, const std::vector<LocalRow>& top_ten,
                          double lock_wait) {
   SendResult result;
-  const SecretRead secret = ReadSecret(config.secret);
+  const SecretRead secret = ReadBoardSecret(config);
   if (!secret.seed) {
     result.fault = "no standings sent: secret key " + secret.fault;
     LogLine(dir, clock, result.fault);
