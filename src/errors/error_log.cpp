@@ -13,12 +13,13 @@
 #include "platform/files.h"
 #include "platform/standard_error.h"
 #include "terminal/text.h"
+#include "terminal/version.h"
 
 namespace corvreel {
 namespace {
 
 constexpr std::string_view kLogName = "Dorerror.dat";
-constexpr std::string_view kHeading = " CORVANTA REELS v2.0 ";
+constexpr std::size_t kHeadingWidth = 78;  // the rule, the program's name and version, the rule
 constexpr char kRule = '\xc4';
 constexpr std::string_view kUnknownFile = "???";
 
@@ -47,7 +48,6 @@ const MessageRow kMessages[] = {
     {{76}, "PATH NOT FOUND. A PATH YOU HAVE SPECIFIED DOES NOT EXIST."},
     {{77}, "FILE TOO LARGE. A GAME FILE REACHED THE FILE-SIZE LIMIT OF THE BBS'S USER."},
     {{98}, "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE."},
-    {{259}, "SORRY. THIS PROGRAM WILL NOT RUN ON AN 8088 OR LOWER CPU. 286 + ONLY!"},
 };
 constexpr std::string_view kUndefined =
     "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH.";
@@ -96,7 +96,8 @@ bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view d
   SessionState& s = door.s;
   if (s.CurrentFile.empty()) s.CurrentFile = kUnknownFile;
   const std::string end = "\r\n";
-  std::string report = kRule + std::string(kHeading) + std::string(56, kRule) + end;
+  const std::string heading = " CORVANTA REELS v" + std::string(kProgramVersion) + " ";
+  std::string report = kRule + heading + std::string(kHeadingWidth - 1 - heading.size(), kRule) + end;
   report += door.io.clock.DateText() + " " + door.io.clock.TimeText() + " " + s.UserName +
             "  Mode:" + s.CommPort + "  Locked: " + s.PortSpeed + "  Connect: " + s.ConnectSpeed +
             end;

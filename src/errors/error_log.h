@@ -21,7 +21,7 @@ struct FailureContext {
 std::string_view ErrorMessage(int code);
 
 // A number for a source file, the same on every build: the 16-bit FNV-1a hash of its path from
-// the source folder on ("terminal/drop_file.cpp"). With the source line it locates a failure.
+// the source folder on ("handover/drop_file.cpp"). With the source line it locates a failure.
 int SourceFileNumber(std::string_view file_name);
 
 // The UART's base address, its modem status byte and the port: " 1016 + 6 =  176 COM2:".

@@ -7,6 +7,12 @@
 namespace corvreel {
 namespace {
 
+// Telnet compression (COMPRESS2) has one defence, the zlib the program links: src/zlib_refusal's
+// functions refuse to start a stream, so a caller's start marker makes libtelnet report an error
+// (ignored below) and go on reading plain bytes; it never inflates what follows, and this session
+// needs no reset. That one stays because it holds whatever libtelnet does with the marker, and the
+// program then carries no compressor at all.
+//
 // What the door agrees to. It echoes and suppresses go-ahead itself, and lets the client do
 // the same; binary is welcome both ways (the screens are 8-bit code page 437). Every other
 // option is refused.
@@ -19,17 +25,13 @@ constexpr telnet_telopt_t kOptions[] = {
 
 }  // namespace
 
-TelnetSession::TelnetSession() {
-  Begin();
-}
-
-void TelnetSession::Begin() {
-  telnet_ = telnet_init(kOptions, &TelnetSession::OnEvent, 0, this);
+TelnetSession::TelnetSession()
+    : telnet_(telnet_init(kOptions, &TelnetSession::OnEvent, 0, this)) {
   if (telnet_ == nullptr) throw std::bad_alloc();
 }
 
 TelnetSession::~TelnetSession() {
-  if (telnet_ != nullptr) telnet_free(telnet_);
+  telnet_free(telnet_);
 }
 
 void TelnetSession::OfferCharacterMode() {
@@ -41,19 +43,7 @@ void TelnetSession::Receive(std::string_view bytes, std::string& data) {
   data_ = &data;
   // A byte at a time: libtelnet's recovery from a client's malformed commands depends on where
   // its input buffer ends, and the caller's bytes must mean the same however the line cut them.
-  for (const char& byte : bytes) {
-    telnet_recv(telnet_, &byte, 1);
-    if (caller_compressing_) {
-      // The caller sent the marker that starts a compressed stream, which the door never
-      // agreed to (RFC 855 allows no subnegotiation of an option not in effect). libtelnet
-      // would inflate all that follows; a fresh session reads it as it comes instead. What is
-      // lost is only the record of options already agreed, which a client does not repeat.
-      caller_compressing_ = false;
-      telnet_free(telnet_);
-      telnet_ = nullptr;
-      Begin();
-    }
-  }
+  for (const char& byte : bytes) telnet_recv(telnet_, &byte, 1);
   data_ = nullptr;
 }
 
@@ -79,9 +69,6 @@ void TelnetSession::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       // Escaped output during Send; answers and offers at any other time.
       (session.sent_ != nullptr ? *session.sent_ : session.replies_)
           .append(event->data.buffer, event->data.size);
-      break;
-    case TELNET_EV_COMPRESS:
-      if (event->compress.state != 0) session.caller_compressing_ = true;
       break;
     default:
       // Negotiation results, subnegotiations and the caller's protocol mistakes change nothing

@@ -35,14 +35,12 @@ class TelnetSession {
   std::string TakeReplies();
 
  private:
-  void Begin();
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
 
   telnet_t* telnet_ = nullptr;
   std::string* data_ = nullptr;  // where received data goes during Receive
   std::string* sent_ = nullptr;  // where escaped output goes during Send
   std::string replies_;
-  bool caller_compressing_ = false;  // the caller has just asked to compress what it sends
 };
 
 }  // namespace corvreel
