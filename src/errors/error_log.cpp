@@ -97,7 +97,8 @@ bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view d
   if (s.CurrentFile.empty()) s.CurrentFile = kUnknownFile;
   const std::string end = "\r\n";
   const std::string heading = " CORVANTA REELS v" + std::string(kProgramVersion) + " ";
-  std::string report = kRule + heading + std::string(kHeadingWidth - 1 - heading.size(), kRule) + end;
+  std::string report =
+      kRule + heading + std::string(kHeadingWidth - 1 - heading.size(), kRule) + end;
   report += door.io.clock.DateText() + " " + door.io.clock.TimeText() + " " + s.UserName +
             "  Mode:" + s.CommPort + "  Locked: " + s.PortSpeed + "  Connect: " + s.ConnectSpeed +
             end;

@@ -25,8 +25,7 @@ constexpr telnet_telopt_t kOptions[] = {
 
 }  // namespace
 
-TelnetSession::TelnetSession()
-    : telnet_(telnet_init(kOptions, &TelnetSession::OnEvent, 0, this)) {
+TelnetSession::TelnetSession() : telnet_(telnet_init(kOptions, &TelnetSession::OnEvent, 0, this)) {
   if (telnet_ == nullptr) throw std::bad_alloc();
 }
 
