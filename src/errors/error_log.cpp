@@ -52,6 +52,16 @@ const MessageRow kMessages[] = {
 constexpr std::string_view kUndefined =
     "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH.";
 
+// The words as one line of the report: control bytes (a line end, an escape) made blanks, so
+// that the words never end the report's line or act on the sysop's screen, and cut to width.
+std::string OneLine(std::string_view words) {
+  std::string line(words.substr(0, kWordsWidth));
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
+  }
+  return line;
+}
+
 // Appends the report to Dorerror.dat; the errno that stopped it, or 0.
 int AppendToLog(const std::filesystem::path& dir, std::string_view report) {
   const auto existing = FindFile(dir, kLogName);
@@ -74,10 +84,15 @@ std::string_view ErrorMessage(int code) {
   return kUndefined;
 }
 
-int SourceFileNumber(std::string_view file_name) {
+std::string_view SourcePath(std::string_view file_name) {
   if (const auto src = file_name.rfind("src/"); src != std::string_view::npos) {
     file_name.remove_prefix(src + 4);
   }
+  return file_name;
+}
+
+int SourceFileNumber(std::string_view file_name) {
+  file_name = SourcePath(file_name);
   std::uint32_t hash = 2166136261u;
   for (char c : file_name) {
     hash ^= static_cast<unsigned char>(c);
@@ -107,6 +122,9 @@ bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view d
             " ProgCounter=" + PrintNumber(failure.code_address) + end;
   report += "LAST FILE: " + s.CurrentFile + end;
   report += "* " + std::string(ErrorMessage(failure.code)) + " *" + end;
+  report += "WHAT: " + OneLine(failure.words) +
+            "  AT: " + (failure.raised_at.empty() ? std::string("not known") : failure.raised_at) +
+            end;
 
   const int error = AppendToLog(door.dir, report);
   if (error == 0) return true;
