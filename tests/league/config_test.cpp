@@ -53,11 +53,31 @@ TEST_F(LeagueTest, AWrongConfigurationSaysWhatAndWhere) {
       {good + "colour red\n", "line 9: unknown keyword colour"},
       {good + "league\n", "line 9: league has no value"},
       {good + std::string(70000, '#'), "longer than 65536 bytes"},
+      {good + "hub 21:1/300\n", "the hub 21:1/300 is not a member"},
+      {good + "hub 21:1/100 21:1/900\n", "the hub's member 21:1/900 is not a member"},
+      {good + "hub 21:1/100 somewhere\n", "line 9: not an address of a member"},
+      {good + "hub 21:1/100\nhub 21:1/200\n", "line 10: a second hub line"},
+      {good + "busy-stale 0\n", "line 9: not a number of minutes"},
   };
   for (const Wrong& wrong : cases) {
     const league::ConfigRead read = league::ParseLeagueConfig(wrong.text, game);
     EXPECT_FALSE(read.config) << wrong.fault;
     EXPECT_EQ(read.fault.substr(0, std::string(wrong.fault).size()), wrong.fault);
+  }
+}
+
+TEST(BoardName, ANameShowsWholeUpToItsWidthAndIsCutAtAWordBeyondIt) {
+  const std::pair<const char*, const char*> names[] = {
+      {"The Lighthouse", "The Lighthouse"},
+      {"Fifteen Letters", "Fifteen Letters"},  // the width, exactly
+      {"Harbour Lights BBS", "Harbour..."},
+      {"The Lighthouse Keepers", "The..."},
+      {"Supercalifragilistic", "Supercalifra..."},
+      {"A Very Long Board Name", "A Very Long..."},
+  };
+  for (const auto& [given, shown] : names) {
+    EXPECT_EQ(league::BoardName(given), shown) << given;
+    EXPECT_LE(league::BoardName(given).size(), league::kBoardNameWidth);
   }
 }
 

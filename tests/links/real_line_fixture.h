@@ -267,9 +267,9 @@ inline void ExpectHangUpReport(const fs::path& dir, const std::string& port,
   const std::string rule = "\xc4 CORVANTA REELS v2.0 " + std::string(56, '\xc4');
   const std::regex report(
       rule + "\r\n" + DateText(0) + R"( \d\d:\d\d:\d\d JOHN SMITH  Mode:)" + port +
-      R"(  Locked: 38400  Connect: 38400\r\n)" + R"(ERROR: 24  LINE: \d+  DEV: [^\r\n]+ MSR: )" +
+      R"(  Locked: 38400  Connect: 38400\r\n)" + R"(ERROR: 99  LINE: \d+  DEV: [^\r\n]+ MSR: )" +
       status + " " + port + R"( ProgCounter= \d+ \r\n)" + R"(LAST FILE: Player\.\$\$\$\r\n)" +
-      R"(\* DEVICE TIME OUT\. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME\. \*\r\n)" +
+      R"(\* CALLER GONE\. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW\. \*\r\n)" +
       R"(WHAT: [^\r\n]+  AT: [^\r\n]+\r\n)");
   const std::string log = ReadFile(dir / "Dorerror.dat");
   EXPECT_TRUE(std::regex_match(log, report)) << log;
