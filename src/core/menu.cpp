@@ -54,6 +54,9 @@ std::string Text(std::string_view a, const std::string& b) {
 MenuStep RedrawMachine(Visit& visit) {
   Door& door = visit.door;
   SessionState& s = visit.s;
+  if (!visit.machine_screen || !door.ReturnScreenTo(*visit.machine_screen)) {
+    visit.machine_screen = door.MarkScreen();
+  }
   s.MachinePanel = BuildMachinePanel(s.MachineNo);
   door.GotoXY(7, 19);
   door.SendText(s.MachinePanel);

@@ -149,7 +149,7 @@ std::vector<std::string> BoundedLines(std::string_view bytes) {
 // The lines of a file in `dir`; a file not there is a Failure.
 std::vector<std::string> DropFileLines(const std::filesystem::path& dir, const std::string& name) {
   const auto path = FindFile(dir, name);
-  if (!path) ThrowFileErrno(ENOENT, dir / name, name);
+  if (!path) ThrowFileNotFound(dir, name);
   return BoundedLines(ReadFileHead(*path, name, kDropFileBytes));
 }
 
@@ -201,7 +201,7 @@ DropFileRead ReadCaller(const std::filesystem::path& dir, const std::string& nam
   if (const DropKind kind = KindOfDropFile(name); kind != DropKind::kNone) {
     try {
       const auto path = FindFile(dir, name);
-      if (!path) ThrowFileErrno(ENOENT, dir / name, name);
+      if (!path) ThrowFileNotFound(dir, name);
       read = ParseDropFile(kind, ReadFileHead(*path, name, kDropFileBytes), name);
     } catch (const Failure& failure) {
       read.fault = failure;

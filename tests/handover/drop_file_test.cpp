@@ -1,6 +1,7 @@
 #include "handover/drop_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "door_fixture.h"
 
@@ -148,6 +149,25 @@ TEST_F(DropFileTest, ShortOrMissingDropFilesAreFailuresForTheErrorTrap) {
   state.DropFile = "node9/DOOR.SYS";
   EXPECT_EQ(FailureCode(), code::kPathNotFound);
   EXPECT_EQ(state.CurrentFile, "node9/DOOR.SYS");
+}
+
+// A drop file that is there but is no ordinary file is named as what it is, never "not found".
+TEST_F(DropFileTest, ADropFileThatIsNoOrdinaryFileIsNamedAsSuch) {
+  std::filesystem::create_directory(dir / "DOOR.SYS");
+  ASSERT_EQ(mkfifo((dir / "door32.sys").c_str(), 0600), 0);
+  for (const auto& [name, what] : {std::pair{"DOOR.SYS", "a directory"},
+                                   {"door32.sys", "a named pipe"},
+                                   {"Door32.Sys", "a named pipe"}}) {
+    SCOPED_TRACE(name);
+    state.DropFile = name;
+    try {
+      IdentifyCaller(door, "");
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, code::kBadFileNameOnly);
+      EXPECT_EQ(std::string(failure.what()), std::string(name) + ": not an ordinary file but " + what);
+    }
+  }
 }
 
 TEST_F(DropFileTest, AnyOtherEndingRunsNoReader) {
