@@ -90,7 +90,7 @@ TEST_F(MenuTest, KeyCOnTheLastMachineGoesToTheFirstWithNoBet) {
   const std::string caller = Caller();
   const std::string panel = BuildMachinePanel(1);
   EXPECT_EQ(caller.rfind("\x1b[19;7H" + panel + "\x1b[19;36H" + panel +
-                             "\x1b[4;27H\x1b[1;36m 1\x1b[20;27H 1\x1b[0m",
+                             "\x1b[4;27H\x1b[1;36;40m 1\x1b[20;27H 1\x1b[0m",
                          0),
             0u);
   // Three idle symbols, drawn one after another; the last two are the rolls the next event
@@ -125,7 +125,7 @@ TEST_F(MenuTest, KeySStepsFromMusicToSilenceToBellsAndBack) {
     std::string shown;
   };
   const Step steps[] = {
-      {"N", "\x1b[4;18H\x1b[0m  SOUND EFFECTS OFF! "},
+      {"N", "\x1b[4;18H\x1b[0;40m  SOUND EFFECTS OFF! "},
       {"B", "\x1b[4;18H\x1b[1;36;40m    BELL SOUND ON!   "},
       {"Y", "\x1b[4;18H\x1b[1;33;40m  SOUND EFFECTS ON!  "},
   };
@@ -135,7 +135,7 @@ TEST_F(MenuTest, KeySStepsFromMusicToSilenceToBellsAndBack) {
     EXPECT_EQ(Key("s"), MenuStep::kMenuWait);
     EXPECT_EQ(state.SoundMode, step.mode);
     const std::string caller = Caller();
-    EXPECT_NE(caller.find(step.shown + "\x1b[4;12H<frame>\x1b[4;27H\x1b[1;36m 5"),
+    EXPECT_NE(caller.find(step.shown + "\x1b[4;12H<frame>\x1b[4;27H\x1b[1;36;40m 5"),
               std::string::npos)
         << step.mode;
     EXPECT_NE(Console().find("[F2]END"), std::string::npos);
@@ -249,7 +249,7 @@ TEST_F(MenuTest, AfterTheScoreboardTheMachineIsDrawnAfresh) {
   const std::string caller = Caller();
   const auto machine_screen = caller.find("MACHINE");
   ASSERT_NE(machine_screen, std::string::npos);
-  const auto turns = caller.find("\x1b[22;73H\x1b[1;37m10  ", machine_screen);
+  const auto turns = caller.find("\x1b[22;73H\x1b[1;37;40m10  ", machine_screen);
   ASSERT_NE(turns, std::string::npos);
   EXPECT_NE(caller.find("\x1b[7;16H<", turns), std::string::npos);
   EXPECT_EQ(Count(caller, kMenuTune), 2);
