@@ -57,7 +57,8 @@ std::string WhatItIs(const std::filesystem::path& path) {
 
 }  // namespace
 
-void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name) {
+void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name,
+                       std::source_location where) {
   namespace fs = std::filesystem;
   const fs::path wanted = dir / fs::path(std::string(name));
   const fs::path folder = wanted.parent_path().empty() ? fs::path(".") : wanted.parent_path();
@@ -70,9 +71,9 @@ void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name) 
   }
   if (!what.empty()) {
     throw Failure(code::kBadFileNameOnly, std::string(name),
-                  std::string(name) + ": not an ordinary file but " + what);
+                  std::string(name) + ": not an ordinary file but " + what, where);
   }
-  ThrowFileErrno(ENOENT, wanted, std::string(name));
+  ThrowFileErrno(ENOENT, wanted, std::string(name), where);
 }
 
 int AccessError(const std::filesystem::path& path, Access access) {

@@ -1,12 +1,12 @@
 #include "terminal/door.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "terminal/music.h"
 #include "terminal/placed_text.h"
 #include "terminal/text.h"
+#include "terminal/version.h"
 
 namespace corvreel {
 namespace {
@@ -197,7 +197,7 @@ void Door::StatusLine() {
   line += PlacedText(" " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics +
                          " " + note + " [F2]END DF" + PlainNumber(s.SpeedFactor),
                      1, 25);
-  line += csi + "25;61HCORVANTA REELS V2.0";
+  line += csi + "25;61HCORVANTA REELS V" + std::string(kProgramVersion);
   line += csi + "0m" + csi + "u";
   ToConsole(line);
   if (s.ExitReason != "Q" && s.ExitReason != "K") CheckTimeouts();

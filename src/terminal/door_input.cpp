@@ -1,6 +1,5 @@
 // The door's input half: key waits with the watchdog, and the entry field.
 #include <algorithm>
-#include <cmath>
 
 #include "terminal/door.h"
 #include "terminal/text.h"

@@ -269,7 +269,8 @@ inline void ExpectHangUpReport(const fs::path& dir, const std::string& port,
       rule + "\r\n" + DateText(0) + R"( \d\d:\d\d:\d\d JOHN SMITH  Mode:)" + port +
       R"(  Locked: 38400  Connect: 38400\r\n)" + R"(ERROR: 99  LINE: \d+  DEV: [^\r\n]+ MSR: )" +
       status + " " + port + R"( ProgCounter= \d+ \r\n)" + R"(LAST FILE: Player\.\$\$\$\r\n)" +
-      R"(\* CALLER GONE\. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW\. \*\r\n)");
+      R"(\* CALLER GONE\. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW\. \*\r\n)" +
+      R"(WHAT: [^\r\n]+  AT: [^\r\n]+\r\n)");
   const std::string log = ReadFile(dir / "Dorerror.dat");
   EXPECT_TRUE(std::regex_match(log, report)) << log;
 }

@@ -54,7 +54,7 @@ struct WhiteTerminal : VtermScreen {
   }
 };
 
-// A new player's visit: the bank, the three sound modes in turn, 32 spins (with the casino's
+// A new player's visit: the bank, the three sound modes in turn, the instructions, 32 spins (with the casino's
 // events as they come), then Q, the scoreboard and last month's board, which is not there.
 std::string VisitWithSpins() {
   VisitRig rig("light_background");
@@ -64,7 +64,7 @@ std::string VisitWithSpins() {
       {prompt::kSound, "\r"},    {prompt::kNews, "\r"},     {prompt::kMusic, "Y"},
       {prompt::kSoundTest, "Y"}, {prompt::kAlias, "ann\r"}, {prompt::kBank, "1000\r"},
       {prompt::kMenu, "B10\r"},  {prompt::kMenu, "S"},      {prompt::kMenu, "S"},
-      {prompt::kMenu, "S"},
+      {prompt::kMenu, "S"},      {prompt::kMenu, "H"},      {prompt::kNews, "\r"},
   };
   for (int spin = 0; spin < kSpins; ++spin) answers.push_back({prompt::kMenu, "\r"});
   answers.push_back({prompt::kMenu, "Q"});
