@@ -78,7 +78,7 @@ std::optional<KitOption> DoorKitOption(std::string_view word) {
     return KitOption{letter, attached};
   }
   if (letter == 'D') return KitOption{letter, attached};
-  if (!attached.empty()) return slash ? std::nullopt : std::optional<KitOption>(KitOption{'!'});
+  if (!attached.empty()) return slash ? std::nullopt : std::optional<KitOption>(KitOption{'!', {}});
   return KitOption{letter, {}};
 }
 
@@ -123,7 +123,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.action = CommandLine::Action::kVersion;
       } else if (upper == "--CHECK") {
         if (line.action == CommandLine::Action::kVisit) line.action = CommandLine::Action::kCheck;
-      } else if (upper == "--LEAGUE-KEYGEN" || upper == "--LEAGUE-SEND" || upper == "--LEAGUE-SYNC") {
+      } else if (upper == "--LEAGUE-KEYGEN" || upper == "--LEAGUE-SEND" ||
+                 upper == "--LEAGUE-SYNC") {
         if (line.action == CommandLine::Action::kVisit) {
           line.action = upper == "--LEAGUE-KEYGEN" ? CommandLine::Action::kLeagueKeygen
                         : upper == "--LEAGUE-SEND" ? CommandLine::Action::kLeagueSend
