@@ -1,10 +1,10 @@
-// The sysop's configuration file as the door reads it at start-up, then checks it; and its
-// values as --check reads them, without the door.
+// The sysop's configuration file as start-up reads and judges it, and as the check reads it:
+// start-up refuses exactly what the check names.
 #include <cmath>
 
 #include "fuzz_door.h"
-#include "platform/failure.h"
 #include "handover/config.h"
+#include "platform/failure.h"
 #include "terminal/text.h"
 
 using namespace corvreel;
@@ -14,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::PutFile("CORVREEL.CFG", bytes);
   fuzz::FuzzDoor visit;
   visit.state.ConfigFile = "CORVREEL.CFG";
+  bool refused = true;
   try {
     ReadConfig(visit.door);
-    CheckConfig(visit.door);
-    // What passes the check is a usable configuration.
+    refused = false;
+    // What start-up takes is a usable configuration.
     fuzz::Require(!visit.state.DropFile.empty() && visit.state.TurnsPerDay != 0 &&
                   visit.state.MinutesAllowed != 0 && visit.state.ConfigValue4 != 0);
   } catch (const ProgramEnd&) {
@@ -26,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Every number is finite (a value too large to hold reads as 0), the port address is upper
-  // case, and the count of lines is the text's.
+  // case, the count of lines is the text's, and the check finds a fault exactly when start-up
+  // refuses.
   const ConfigValues values = ParseConfig(bytes);
   for (float number : {values.MinutesAllowed, values.TurnsPerDay, values.ConfigValue4}) {
     fuzz::Require(std::isfinite(number));
   }
   fuzz::Require(values.PortAddress == Upper(values.PortAddress));
   fuzz::Require(values.lines == TextFileLines(bytes).size());
-  (void)IrqOutOfRange(values.IrqSpec);
+  fuzz::Require(JudgeConfig(values).empty() == !refused);
   return 0;
 }

@@ -1,29 +1,22 @@
-// DOOR32.SYS as the BBS leaves it: the caller's fields, the line it hands over, and the same
-// place read ahead of start-up.
-#include "fuzz_door.h"
-#include "platform/failure.h"
-#include "platform/fake/fake_link_opener.h"
+// DOOR32.SYS as the BBS leaves it: the caller's fields read by start-up and by the check alike,
+// the line it hands over, and the same place read ahead of start-up.
+#include "drop_file_fuzz.h"
 #include "handover/channels.h"
-#include "handover/drop_file.h"
+#include "platform/fake/fake_link_opener.h"
 
 using namespace corvreel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::PutFile("DOOR32.SYS", fuzz::Bytes(data, size));
   fuzz::FuzzDoor visit;
-  visit.state.DropFile = "DOOR32.SYS";
   visit.state.CommPort.clear();
   fake::FakeLinkOpener opener(visit.machine.link);
-  try {
-    IdentifyCaller(visit.door, "");
-    fuzz::Require(!(visit.state.MinutesAllowed > 60));
+  if (fuzz::ReadBothWays(visit, "DOOR32.SYS")) {
     fuzz::Require(visit.state.Graphics == "GR" || visit.state.Graphics == "NG");
     fuzz::Require(visit.state.Door32Type >= 0 && visit.state.Door32Type <= 2);
     OpenChannels(visit.door, opener);
     fuzz::Require(opener.requests.size() == 1);
     fuzz::Require(visit.state.CommPort == visit.machine.link.name);
-  } catch (const Failure& failure) {
-    fuzz::Require(failure.code == code::kInputPastEnd);
   }
   CommandLine command;
   command.drop_file = "DOOR32.SYS";

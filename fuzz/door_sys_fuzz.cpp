@@ -1,20 +1,12 @@
-// DOOR.SYS as the BBS leaves it, then the speed factor that follows from it.
-#include "fuzz_door.h"
-#include "platform/failure.h"
-#include "handover/drop_file.h"
+// DOOR.SYS as the BBS leaves it, read by start-up and by the check alike, then the speed factor
+// that follows from it.
+#include "drop_file_fuzz.h"
 
 using namespace corvreel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::PutFile("DOOR.SYS", fuzz::Bytes(data, size));
   fuzz::FuzzDoor visit;
-  visit.state.DropFile = "DOOR.SYS";
-  try {
-    IdentifyCaller(visit.door, "");
-    ComputeSpeedFactor(visit.state);
-    fuzz::Require(!(visit.state.MinutesAllowed > 60));
-  } catch (const Failure& failure) {
-    fuzz::Require(failure.code == code::kInputPastEnd);
-  }
+  if (fuzz::ReadBothWays(visit, "DOOR.SYS")) ComputeSpeedFactor(visit.state);
   return 0;
 }

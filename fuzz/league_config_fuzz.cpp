@@ -1,5 +1,6 @@
 // LEAGUE.CFG as the door reads it: whatever it holds, a configuration read from it is one the
-// league can use, and its names are safe for screens and files.
+// league can use, its names are safe for screens and files and fit the league's board, and
+// every member is reached directly or through a hub that is a member.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(config.outbound.is_absolute() && config.inbound.is_absolute() &&
                 config.secret.is_absolute());
   for (const Member& member : config.members) {
-    fuzz::Require(!member.name.empty() && member.name.size() <= kMaxNameBytes);
+    fuzz::Require(!member.name.empty() && member.name.size() <= kBoardNameWidth);
     for (const char c : member.name) fuzz::Require(static_cast<unsigned char>(c) >= 32 && c != 127);
   }
+  // The hub and the members it reaches are members; every member's route is a member.
+  fuzz::Require(!config.hub || config.Find(*config.hub) != nullptr);
+  for (const Member& member : config.members) {
+    fuzz::Require(config.Find(config.RouteTo(member.address)) != nullptr);
+  }
+  fuzz::Require(config.stale_busy_minutes > 0);
   return 0;
 }

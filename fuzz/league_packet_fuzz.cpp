@@ -69,8 +69,8 @@ void Check(std::string_view bytes) {
   const auto escapes = [](const std::string& text) {
     return std::count(text.begin(), text.end(), '\x1b');
   };
-  fuzz::Require(escapes(LeagueBulletin(Config().league, rows)) ==
-                escapes(LeagueBulletin(Config().league, plain)));
+  fuzz::Require(escapes(LeagueBulletin(Config().league, "2026-12", rows)) ==
+                escapes(LeagueBulletin(Config().league, "2026-12", plain)));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_dir_check.h"
+#include "check/game_dir_check.h"
 #include "core/league_play.h"
 #include "core/startup.h"
 #include "handover/command_line.h"

@@ -57,6 +57,12 @@ class VtermScreen {
     }
     return text;
   }
+  // Where the cursor is: column and row, 1-based.
+  std::pair<int, int> Cursor() const {
+    VTermPos at;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
+    return {at.col + 1, at.row + 1};
+  }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 

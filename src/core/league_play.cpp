@@ -72,7 +72,8 @@ int Send(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, 
     return 1;
   }
   out << "standings of " << month << " sent: " << rows.size() << " players";
-  if (sent.waiting > 0) out << "; " << sent.waiting << " members' mail was busy, sent next time";
+  if (sent.waiting > 0)
+    out << "; " << sent.waiting << " members' mail was busy, sent next time (see LEAGUE.LOG)";
   out << '\n';
   return 0;
 }

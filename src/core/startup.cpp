@@ -87,10 +87,7 @@ void OpeningScreens(Door& door, const std::string& backup) {
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);
-  ReadConfig(door);
-  // One configuration serves every node when the BBS names each node's drop file itself.
-  if (!command.drop_file.empty()) s.DropFile = command.drop_file;
-  CheckConfig(door);
+  ReadConfig(door, command.drop_file);
   IdentifyCaller(door, command_line, command.socket_handle);
   // The drop file comes from outside: what it names is made safe once, here, for every screen
   // and file (the status line and Dorerror.dat show the speeds and the port).

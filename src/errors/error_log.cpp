@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/standard_error.h"
 #include "terminal/text.h"
@@ -55,18 +56,9 @@ constexpr std::string_view kUndefined =
 int AppendToLog(const std::filesystem::path& dir, std::string_view report) {
   const auto existing = FindFile(dir, kLogName);
   const std::filesystem::path path = existing ? *existing : dir / kLogName;
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
   if (fd < 0) return errno;
-  int error = 0;
-  while (!report.empty()) {
-    const ssize_t done = write(fd, report.data(), report.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      error = done < 0 ? errno : EIO;
-      break;
-    }
-    report.remove_prefix(static_cast<std::size_t>(done));
-  }
+  int error = WriteAll(fd, report);
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }

@@ -1,6 +1,5 @@
 #include "handover/channels.h"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +63,18 @@ int LeadingHexValue(std::string_view text) {
   return value;
 }
 
+std::string PortName(std::string_view comm_port) {
+  std::string port(comm_port);
+  if (!port.ends_with(':')) port += ':';
+  return port;
+}
+
+PortFault JudgePort(std::string_view port, std::string_view port_address) {
+  if (!port_address.empty() && port_address.size() != 4) return PortFault::kBadAddress;
+  if (port.size() != 5) return PortFault::kBadName;
+  return PortFault::kNone;
+}
+
 void OpenChannels(Door& door, LinkOpener& opener) {
   SessionState& s = door.s;
   int high = 0;
@@ -90,9 +101,10 @@ void OpenChannels(Door& door, LinkOpener& opener) {
 
   const double irq = s.IrqSpec.empty() ? 0 : ReadNumber(s.IrqSpec);
   if (!s.IrqSpec.empty()) s.IrqSpec = ",IR" + s.IrqSpec;
-  if (!s.CommPort.ends_with(':')) s.CommPort += ':';
+  s.CommPort = PortName(s.CommPort);
   const bool address_given = !s.PortAddress.empty();
-  if (address_given && s.PortAddress.size() != 4) {
+  const PortFault fault = JudgePort(s.CommPort, s.PortAddress);
+  if (fault == PortFault::kBadAddress) {
     for (std::string_view line : kBadAddress) door.LocalLine(line);
     door.EndProgram(kStartRefused);
   }
@@ -109,7 +121,7 @@ void OpenChannels(Door& door, LinkOpener& opener) {
   const int base = 256 * high + low;
   // Addresses from 8000 up are kept by their bit pattern: the field is 16 bits wide.
   s.PortBase = static_cast<std::int16_t>(static_cast<std::uint16_t>(base));
-  if (s.CommPort.size() != 5) {
+  if (fault == PortFault::kBadName) {
     throw Failure(code::kBadPort, s.CommPort,
                   "the port name " + s.CommPort + " is not COM1: to COM4:");
   }

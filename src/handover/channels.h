@@ -3,6 +3,7 @@
 // drop file and the configuration; the platform's link opener finds the line itself.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/link_opener.h"
@@ -13,6 +14,16 @@ namespace corvreel {
 // The value of the hexadecimal digits at the start of a text ("2E" gives 46, "3G" gives 3, "G8"
 // gives 0): any other character ends the number.
 int LeadingHexValue(std::string_view text);
+
+// A port name as the line is opened by it: "COM2" and "COM2:" are both "COM2:".
+std::string PortName(std::string_view comm_port);
+
+// What opening a port named by DOOR.SYS or DORINFOx.DEF refuses before the platform is asked: a
+// port address that is given and is not four characters long (told on the sysop's screen, the
+// program ends), then a port name (with its colon) that is not five characters long (a Failure
+// with code 98). The platform then refuses a name that is not COM1: to COM4: (code 64).
+enum class PortFault { kNone, kBadAddress, kBadName };
+PortFault JudgePort(std::string_view port, std::string_view port_address);
 
 // Opens the channels and hands the caller's line to the door. A line handed over in
 // DOOR32.SYS is opened as it is and named by what it turned out to be (CommPort "SOCKET",

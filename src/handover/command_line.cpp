@@ -6,19 +6,20 @@ namespace corvreel {
 namespace {
 
 constexpr std::string_view kUsage =
-    R"(Usage: corvreel [OPTION]... [CONFIG | /L]
+    R"(Usage: corvreel [OPTION]... [CONFIG | /L] [OPTION]...
 Corvanta Reels: a slot-machine casino door for one BBS caller at a time.
 
   CONFIG                the configuration file (CORVREEL.CFG in the current directory when none
                         is given)
   /L, -L                a local visit: type the caller's name and play on this screen
-  -D, /D, --dropfile PATH
+  -D, /D, --dropfile PATH, --dropfile=PATH
                         the drop file the BBS wrote for this caller (DOOR.SYS, DORINFOx.DEF or
                         DOOR32.SYS), in place of the configuration's first line
   -N, /N NUMBER         the node number (accepted; the drop file names the node's caller)
-  -S, /S, -SOCKET HANDLE
+  -S, /S, -SOCKET, /SOCKET HANDLE
                         the caller's telnet socket as the BBS hands it over: stands for
                         DOOR32.SYS lines 1 and 2
+One of these actions instead of a visit (two are a mistake):
       --check           check that the game directory is ready, change nothing, and exit
       --league-keygen   make this board's league key pair and show the public key
       --league-send     send this board's standings to the league (LEAGUE.CFG)
@@ -27,14 +28,16 @@ Corvanta Reels: a slot-machine casino door for one BBS caller at a time.
                         show this text and exit
       --version         show the version and exit
 
-Options take any letter case and their value attached (-N3) or as the next word; a value
-attached to a slash option holds no slash. Start it in the game directory; corvreel-setup lays
-one out (corvreel-setup --help). Exit status: 0 after a visit, 1 when start-up refuses (a
-message says why), 2 after a failure reported in Dorerror.dat.
+Options go before or after CONFIG, take any letter case and their value attached (-N3) or as
+the next word; a value attached to a slash option holds no slash; -- ends the options. Start
+it in the game directory; corvreel-setup lays one out (corvreel-setup --help). Exit status: 0
+after a visit, 1 when start-up refuses (a message says why), 2 after a failure reported in
+Dorerror.dat.
 Environment: CORVREEL_COM1..CORVREEL_COM4 (a port's device, or stdio), CORVREEL_LINE=stdio,
 CORVREEL_CONSOLE,
 CORVREEL_CONSOLE_CHARSET, CORVREEL_TELNET=on|off, CORVREEL_CALLER_CHARSET=cp437|utf8|auto,
-CORVREEL_MUSIC=classic|bansi|cterm|off|auto. The sysop's guide (docs/sysop.md) has more.
+CORVREEL_MUSIC=classic|bansi|cterm|off|auto. The sysop's guide,
+/usr/share/doc/corvreel/sysop.md, has more.
 )";
 
 CommandLine Mistake(std::string what) {
@@ -82,13 +85,39 @@ std::optional<KitOption> DoorKitOption(std::string_view word) {
   return KitOption{letter, {}};
 }
 
+// The action a long option asks for, if it asks for one.
+std::optional<CommandLine::Action> LongAction(std::string_view upper) {
+  using Action = CommandLine::Action;
+  if (upper == "--HELP") return Action::kHelp;
+  if (upper == "--VERSION") return Action::kVersion;
+  if (upper == "--CHECK") return Action::kCheck;
+  if (upper == "--LEAGUE-KEYGEN") return Action::kLeagueKeygen;
+  if (upper == "--LEAGUE-SEND") return Action::kLeagueSend;
+  if (upper == "--LEAGUE-SYNC") return Action::kLeagueSync;
+  return std::nullopt;
+}
+
+// Sets the run's one action, asked for by `word`; false when `asked_by` already asked for
+// another. The same action asked twice (-H --help) is one.
+bool TakeAction(CommandLine& line, std::string& asked_by, CommandLine::Action action,
+                std::string_view word) {
+  if (line.action != CommandLine::Action::kVisit && line.action != action) return false;
+  if (line.action == CommandLine::Action::kVisit) asked_by = word;
+  line.action = action;
+  return true;
+}
+
+CommandLine TwoActions(const std::string& first, std::string_view second) {
+  return Mistake(first + " and " + std::string(second) + " are two actions; give one");
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::vector<std::string_view> words;
   bool options_end = false;
-  bool help = false;
+  std::string action_word;  // the option that asked for the run's action
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view word = arguments[at];
     if (options_end || word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
@@ -117,19 +146,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const auto value = upper == "--DROPFILE" ? value_of({}) : std::optional(word.substr(11));
         if (!value || value->empty()) return Mistake(std::string(word) + " needs a file name");
         line.drop_file = *value;
-      } else if (upper == "--HELP") {
-        help = true;
-      } else if (upper == "--VERSION") {
-        line.action = CommandLine::Action::kVersion;
-      } else if (upper == "--CHECK") {
-        if (line.action == CommandLine::Action::kVisit) line.action = CommandLine::Action::kCheck;
-      } else if (upper == "--LEAGUE-KEYGEN" || upper == "--LEAGUE-SEND" ||
-                 upper == "--LEAGUE-SYNC") {
-        if (line.action == CommandLine::Action::kVisit) {
-          line.action = upper == "--LEAGUE-KEYGEN" ? CommandLine::Action::kLeagueKeygen
-                        : upper == "--LEAGUE-SEND" ? CommandLine::Action::kLeagueSend
-                                                   : CommandLine::Action::kLeagueSync;
-        }
+      } else if (const auto action = LongAction(upper)) {
+        if (!TakeAction(line, action_word, *action, word)) return TwoActions(action_word, word);
       } else {
         return Mistake("unknown option " + std::string(word));
       }
@@ -143,7 +161,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     switch (option->letter) {
       case 'H':
       case '?':
-        help = true;
+        if (!TakeAction(line, action_word, CommandLine::Action::kHelp, word)) {
+          return TwoActions(action_word, word);
+        }
         break;
       case 'D': {
         const auto value = value_of(option->attached);
@@ -168,7 +188,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return Mistake("unknown option " + std::string(word));
     }
   }
-  if (help) line.action = CommandLine::Action::kHelp;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) line.tail += ' ';
     line.tail += words[i];

@@ -76,14 +76,14 @@ std::vector<std::string> TextFileLines(std::string_view content) {
   return lines;
 }
 
-ConfigValues ParseConfig(std::string_view content) {
+ConfigValues ParseConfig(std::string_view content, std::string_view drop_file_option) {
   const std::vector<std::string> lines = TextFileLines(content);
   ConfigValues values;
   values.lines = lines.size();
   auto line = [&](std::size_t number) {
     return number <= lines.size() ? std::string_view(lines[number - 1]) : std::string_view();
   };
-  values.DropFile = line(1);
+  values.DropFile = drop_file_option.empty() ? line(1) : drop_file_option;
   values.MinutesAllowed = NumericField(line(2));
   values.TurnsPerDay = NumericField(line(3));
   values.ConfigValue4 = NumericField(line(4));
@@ -92,54 +92,72 @@ ConfigValues ParseConfig(std::string_view content) {
   return values;
 }
 
-bool IrqOutOfRange(std::string_view irq_spec) {
-  if (irq_spec.empty()) return false;
-  const double irq = ReadNumber(irq_spec);
-  return !(irq >= 2 && irq <= 15);
+std::vector<ConfigFault> JudgeConfig(const ConfigValues& values) {
+  using Kind = ConfigFault::Kind;
+  std::vector<ConfigFault> faults;
+  // A file of four lines or fewer has no line 5, so no IRQ to refuse: its first fault is the
+  // count of lines, as start-up meets it.
+  if (!values.IrqSpec.empty()) {
+    const double irq = ReadNumber(values.IrqSpec);
+    if (!(irq >= 2 && irq <= 15)) {
+      faults.push_back({Kind::kBadIrq, "line 5, the IRQ, is \"" + values.IrqSpec +
+                                           "\": give 2 to 15, or leave the line empty"});
+    }
+  }
+  if (values.lines < kConfigLines) {
+    faults.push_back({Kind::kCutShort,
+                      "it has " + std::to_string(values.lines) +
+                          " lines and needs six, one value a line (an empty line for an empty "
+                          "value)"});
+  }
+  auto refuse = [&](bool refused, std::string words) {
+    if (refused) faults.push_back({Kind::kRefused, std::move(words)});
+  };
+  refuse(values.DropFile.empty(), "line 1 names no drop file (nor does --dropfile)");
+  refuse(values.MinutesAllowed == 0, "line 2, the minutes, is 0 or not a number");
+  refuse(values.TurnsPerDay == 0, "line 3, the spins a day, is 0 or not a number");
+  refuse(values.ConfigValue4 == 0, "line 4 is 0 or not a number; it must not be 0");
+  return faults;
 }
 
-bool ConfigRefused(std::string_view drop_file, float minutes, float turns, float fourth) {
-  return drop_file.empty() || turns == 0 || minutes == 0 || fourth == 0;
+std::optional<ConfigValues> ReadConfigFile(const std::filesystem::path& dir,
+                                           const std::string& name,
+                                           std::string_view drop_file_option) {
+  const auto path = FindFile(dir, name);
+  if (!path) return std::nullopt;
+  return ParseConfig(ReadWholeFile(*path, name), drop_file_option);
 }
 
-void ReadConfig(Door& door) {
+void ReadConfig(Door& door, std::string_view drop_file_option) {
   SessionState& s = door.s;
   door.ToConsole("\x1b[2J\x1b[1;1H");
-  const auto path = FindFile(door.dir, s.ConfigFile);
-  if (!path) {
+  s.CurrentFile = s.ConfigFile;
+  const std::optional<ConfigValues> values =
+      ReadConfigFile(door.dir, s.ConfigFile, drop_file_option);
+  if (!values) {
     door.LocalLine(std::string(kCannotFind) + s.ConfigFile + std::string(kCheckDirectory));
     door.EndProgram(kStartRefused);
   }
-  s.CurrentFile = s.ConfigFile;
-  const ConfigValues values = ParseConfig(ReadWholeFile(*path, s.CurrentFile));
-  // Values are taken in order; the first one missing is a read past the end of the file. The
-  // IRQ is judged as soon as it is read, before line 6 is looked for.
-  auto need = [&](std::size_t lines) {
-    if (values.lines < lines) {
+  s.DropFile = values->DropFile;
+  s.MinutesAllowed = values->MinutesAllowed;
+  s.TurnsPerDay = values->TurnsPerDay;
+  s.ConfigValue4 = values->ConfigValue4;
+  s.IrqSpec = values->IrqSpec;
+  s.PortAddress = values->PortAddress;
+  const std::vector<ConfigFault> faults = JudgeConfig(*values);
+  if (faults.empty()) return;
+  switch (faults.front().kind) {
+    case ConfigFault::Kind::kBadIrq:
+      door.LocalLine(kBadIrq);
+      break;
+    case ConfigFault::Kind::kCutShort:
       throw Failure(code::kInputPastEnd, s.CurrentFile,
                     s.CurrentFile + " has fewer than " + std::to_string(kConfigLines) + " lines");
-    }
-  };
-  need(kConfigLines - 1);
-  s.DropFile = values.DropFile;
-  s.MinutesAllowed = values.MinutesAllowed;
-  s.TurnsPerDay = values.TurnsPerDay;
-  s.ConfigValue4 = values.ConfigValue4;
-  s.IrqSpec = values.IrqSpec;
-  if (IrqOutOfRange(s.IrqSpec)) {
-    door.LocalLine(kBadIrq);
-    door.EndProgram(kStartRefused);
+    case ConfigFault::Kind::kRefused:
+      door.LocalLine(kBadConfig);
+      break;
   }
-  need(kConfigLines);
-  s.PortAddress = values.PortAddress;
-}
-
-void CheckConfig(Door& door) {
-  const SessionState& s = door.s;
-  if (ConfigRefused(s.DropFile, s.MinutesAllowed, s.TurnsPerDay, s.ConfigValue4)) {
-    door.LocalLine(kBadConfig);
-    door.EndProgram(kStartRefused);
-  }
+  door.EndProgram(kStartRefused);
 }
 
 }  // namespace corvreel

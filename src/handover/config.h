@@ -4,6 +4,8 @@
 // sysop's screen only.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,9 @@ bool IsLocalCommand(std::string_view command_line);
 std::vector<std::string> TextFileLines(std::string_view content);
 
 // The six values of a configuration file as its bytes hold them. Taking them changes and shows
-// nothing: the door and the game directory check both read the file through here.
+// nothing: the visit's start-up and the game directory check both read the file through here.
+// One configuration serves every node when the BBS names each node's drop file itself: a drop
+// file named on the command line (`drop_file_option`, when not empty) stands for line 1.
 struct ConfigValues {
   std::size_t lines = 0;  // lines the file holds; a value past the last one is missing
   std::string DropFile;
@@ -37,25 +41,37 @@ struct ConfigValues {
   std::string IrqSpec;
   std::string PortAddress;  // upper case
 };
-ConfigValues ParseConfig(std::string_view content);
+ConfigValues ParseConfig(std::string_view content, std::string_view drop_file_option = {});
 
 // The number of lines a configuration file needs.
 inline constexpr std::size_t kConfigLines = 6;
 
-// An IRQ value that the door refuses: given, and not from 2 to 15.
-bool IrqOutOfRange(std::string_view irq_spec);
+// What start-up refuses in a configuration, in the sysop's words ("line 5, the IRQ, is ...").
+struct ConfigFault {
+  enum class Kind {
+    kBadIrq,    // an IRQ given and not from 2 to 15: told on the sysop's screen, the program ends
+    kCutShort,  // fewer than six lines: a read past the end, for the error trap
+    kRefused,   // no drop file, or no minutes, spins a day or fourth value: told, the program ends
+  };
+  Kind kind;
+  std::string words;
+};
 
-// What the check after reading refuses: no drop file, or no minutes, spins per day or fourth
-// value.
-bool ConfigRefused(std::string_view drop_file, float minutes, float turns, float fourth);
+// Every fault of a configuration, in the order start-up meets them: the IRQ (judged as soon as
+// line 5 is read), the count of lines, then the values. Start-up acts on the first; the check
+// names them all. Empty for a configuration a visit runs with.
+std::vector<ConfigFault> JudgeConfig(const ConfigValues& values);
 
-// Reads ConfigFile into DropFile, MinutesAllowed, TurnsPerDay, ConfigValue4, IrqSpec and
-// PortAddress. A missing file or a bad IRQ is told on the sysop's screen and ends the program;
-// a file of fewer than six lines is a Failure for the error trap.
-void ReadConfig(Door& door);
+// The configuration `name` in `dir` (any letter case) read as start-up reads it; nothing when
+// there is no such file. A file that cannot be read is a Failure naming `name`.
+std::optional<ConfigValues> ReadConfigFile(const std::filesystem::path& dir,
+                                           const std::string& name,
+                                           std::string_view drop_file_option = {});
 
-// The check after reading: no drop file, or no minutes, spins per day or fourth value, ends
-// the program with a message on the sysop's screen.
-void CheckConfig(Door& door);
+// Start-up's reading of ConfigFile into DropFile (or `drop_file_option`), MinutesAllowed,
+// TurnsPerDay, ConfigValue4, IrqSpec and PortAddress. A missing file, a bad IRQ and refused
+// values are told on the sysop's screen and end the program; a file of fewer than six lines is
+// a Failure for the error trap.
+void ReadConfig(Door& door, std::string_view drop_file_option = {});
 
 }  // namespace corvreel

@@ -28,29 +28,6 @@ constexpr std::size_t kDoorSysLines = 20;
 constexpr std::size_t kDorinfoLines = 12;
 constexpr std::size_t kDoor32Lines = 11;
 
-enum class DropKind { kNone, kDoorSys, kDorinfo, kDoor32 };
-
-// The reader a drop file's name chooses.
-DropKind KindOfDropFile(std::string_view name) {
-  const std::string upper = Upper(name);
-  if (upper.ends_with("32.SYS")) return DropKind::kDoor32;
-  if (upper.ends_with("SYS")) return DropKind::kDoorSys;
-  if (upper.ends_with("DEF")) return DropKind::kDorinfo;
-  return DropKind::kNone;
-}
-
-// The lines of the drop file, or nothing when it cannot be found or read.
-std::vector<std::string> DropFileLines(const std::filesystem::path& dir, const std::string& name,
-                                       std::string& current_file) {
-  const auto path = FindFile(dir, name);
-  if (!path) ThrowFileErrno(ENOENT, dir / name, name);
-  std::vector<std::string> lines = TextFileLines(ReadFileHead(*path, current_file, kDropFileBytes));
-  for (std::string& line : lines) {
-    if (line.size() > kLongestLine) line.resize(kLongestLine);
-  }
-  return lines;
-}
-
 std::string Cut(std::string value, std::size_t width) {
   if (value.size() > width) value.resize(width);
   return value;
@@ -58,28 +35,11 @@ std::string Cut(std::string value, std::size_t width) {
 
 // The values the drop file gave, each no wider than what it fills. The port keeps its line's
 // bound: a name longer than a port's is refused as no port when the line is opened.
-void CutToFields(SessionState& s) {
-  s.UserName = Cut(s.UserName, kNameWidth);
-  for (std::string* value : {&s.ConnectSpeed, &s.PortSpeed, &s.Graphics}) {
+void CutToFields(DropFileCaller& caller) {
+  caller.UserName = Cut(caller.UserName, kNameWidth);
+  for (std::string* value : {&caller.ConnectSpeed, &caller.PortSpeed, &caller.Graphics}) {
     *value = Cut(*value, kValueWidth);
   }
-}
-
-// The first `count` lines of the drop file; a shorter file is a read past its end.
-std::vector<std::string> ReadDropLines(Door& door, std::size_t count) {
-  SessionState& s = door.s;
-  s.CurrentFile = s.DropFile;
-  std::vector<std::string> lines = DropFileLines(door.dir, s.DropFile, s.CurrentFile);
-  if (lines.size() < count) {
-    throw Failure(code::kInputPastEnd, s.DropFile,
-                  s.DropFile + " has fewer than " + std::to_string(count) + " lines");
-  }
-  lines.resize(count);
-  return lines;
-}
-
-void LowerMinutesToDropFile(SessionState& s) {
-  if (s.MinutesAllowed > s.DropMinutes) s.MinutesAllowed = s.DropMinutes;
 }
 
 std::string LocalWhenComZero(std::string port) {
@@ -119,35 +79,163 @@ bool WritesSeconds(std::string_view bbs_id) {
   return start != std::string_view::npos && Upper(bbs_id.substr(start)).starts_with("WWIV");
 }
 
-// The caller on the socket the command line names, in place of DOOR32.SYS lines 1 and 2 (or
-// the port another drop file names).
-void HandOverSocket(SessionState& s, long handle) {
-  s.Door32Type = 2;
-  s.Door32Handle = handle;
-  s.CommPort = "SOCKET";
+// The reader for each kind: the lines it reads, and what they give.
+std::size_t LinesRead(DropKind kind) {
+  switch (kind) {
+    case DropKind::kDoorSys:
+      return kDoorSysLines;
+    case DropKind::kDorinfo:
+      return kDorinfoLines;
+    case DropKind::kDoor32:
+      return kDoor32Lines;
+    case DropKind::kNone:
+      break;
+  }
+  return 0;
+}
+
+DropFileCaller FromDoorSys(std::vector<std::string> lines) {
+  for (std::string& line : lines) line = Upper(line);
+  DropFileCaller caller;
+  caller.CommPort = DoorSysPort(lines[0]);
+  caller.ConnectSpeed = lines[1];
+  caller.PortSpeed = lines[4];
+  caller.UserName = lines[9];
+  caller.DropMinutes = static_cast<float>(ReadNumber(lines[18]));
+  caller.Graphics = lines[19];
+  return caller;
+}
+
+DropFileCaller FromDorinfo(const std::vector<std::string>& lines) {
+  DropFileCaller caller;
+  caller.CommPort = DorinfoPort(lines[3]);
+  // The speed line reads like "2400 BAUD,N,8,1"; some packages write the speed alone.
+  const std::string& speed_line = lines[4];
+  caller.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
+  caller.PortSpeed = caller.ConnectSpeed;
+  caller.UserName = Upper(Upper(lines[6]) + " " + lines[7]);
+  caller.Graphics = lines[9] == "0" ? "NG" : "GR";
+  caller.DropMinutes = static_cast<float>(ReadNumber(lines[11]));
+  return caller;
+}
+
+DropFileCaller FromDoor32(const std::vector<std::string>& lines) {
+  DropFileCaller caller;
+  caller.Door32Type = Door32Type(lines[0]);
+  caller.Door32Handle = Door32Number(lines[1]);
+  // Named for what the line is; the channels name it again once it is open.
+  caller.CommPort = caller.Door32Type == 2   ? "SOCKET"
+                    : caller.Door32Type == 1 ? "SERIAL"
+                                             : "STDIO";
+  const std::string& speed_line = lines[2];
+  caller.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
+  caller.PortSpeed = caller.ConnectSpeed;
+  caller.UserName = Upper(lines[5]);
+  // Line 9 is the minutes left, but WWIV (line 4 "WWIV 5.9.0") writes the seconds there.
+  const double left = ReadNumber(lines[8]);
+  caller.DropMinutes = static_cast<float>(WritesSeconds(lines[3]) ? left / 60 : left);
+  // 0 is plain text; ANSI, Avatar, RIP and the richest graphics all come down to ANSI here.
+  caller.Graphics = Door32Number(lines[9]) == 0 ? "NG" : "GR";
+  return caller;
+}
+
+// The lines of a drop file's text, none kept longer than kLongestLine.
+std::vector<std::string> BoundedLines(std::string_view bytes) {
+  std::vector<std::string> lines = TextFileLines(bytes);
+  for (std::string& line : lines) {
+    if (line.size() > kLongestLine) line.resize(kLongestLine);
+  }
+  return lines;
+}
+
+// The lines of a file in `dir`; a file not there is a Failure.
+std::vector<std::string> DropFileLines(const std::filesystem::path& dir, const std::string& name) {
+  const auto path = FindFile(dir, name);
+  if (!path) ThrowFileErrno(ENOENT, dir / name, name);
+  return BoundedLines(ReadFileHead(*path, name, kDropFileBytes));
 }
 
 }  // namespace
+
+DropKind KindOfDropFile(std::string_view name) {
+  const std::string upper = Upper(name);
+  if (upper.ends_with("32.SYS")) return DropKind::kDoor32;
+  if (upper.ends_with("SYS")) return DropKind::kDoorSys;
+  if (upper.ends_with("DEF")) return DropKind::kDorinfo;
+  return DropKind::kNone;
+}
+
+std::string_view ReaderName(DropKind kind) {
+  switch (kind) {
+    case DropKind::kDoorSys:
+      return "DOOR.SYS";
+    case DropKind::kDorinfo:
+      return "DORINFOx.DEF";
+    case DropKind::kDoor32:
+      return "DOOR32.SYS";
+    case DropKind::kNone:
+      break;
+  }
+  return {};
+}
+
+DropFileRead ParseDropFile(DropKind kind, std::string_view bytes, const std::string& name) {
+  DropFileRead read;
+  if (kind == DropKind::kNone) return read;
+  std::vector<std::string> lines = BoundedLines(bytes);
+  const std::size_t count = LinesRead(kind);
+  if (lines.size() < count) {
+    read.fault.emplace(code::kInputPastEnd, name,
+                       name + " has fewer than " + std::to_string(count) + " lines");
+    return read;
+  }
+  lines.resize(count);
+  read.caller = kind == DropKind::kDoorSys  ? FromDoorSys(std::move(lines))
+                : kind == DropKind::kDorinfo ? FromDorinfo(lines)
+                                             : FromDoor32(lines);
+  CutToFields(read.caller);
+  return read;
+}
+
+DropFileRead ReadCaller(const std::filesystem::path& dir, const std::string& name,
+                        std::optional<long> socket_handle) {
+  DropFileRead read;
+  if (const DropKind kind = KindOfDropFile(name); kind != DropKind::kNone) {
+    try {
+      const auto path = FindFile(dir, name);
+      if (!path) ThrowFileErrno(ENOENT, dir / name, name);
+      read = ParseDropFile(kind, ReadFileHead(*path, name, kDropFileBytes), name);
+    } catch (const Failure& failure) {
+      read.fault = failure;
+    }
+  }
+  if (socket_handle && !read.fault) {
+    read.caller.Door32Type = 2;
+    read.caller.Door32Handle = *socket_handle;
+    read.caller.CommPort = "SOCKET";
+  }
+  return read;
+}
 
 void IdentifyCaller(Door& door, std::string_view command_line, std::optional<long> socket_handle) {
   if (IsLocalCommand(command_line)) {
     LocalModeCaller(door);
     return;
   }
-  switch (KindOfDropFile(door.s.DropFile)) {
-    case DropKind::kDoor32:
-      ReadDoor32Sys(door);
-      break;
-    case DropKind::kDoorSys:
-      ReadDoorSys(door);
-      break;
-    case DropKind::kDorinfo:
-      ReadDorinfo(door);
-      break;
-    case DropKind::kNone:
-      break;
-  }
-  if (socket_handle) HandOverSocket(door.s, *socket_handle);
+  SessionState& s = door.s;
+  if (KindOfDropFile(s.DropFile) != DropKind::kNone) s.CurrentFile = s.DropFile;
+  DropFileRead read = ReadCaller(door.dir, s.DropFile, socket_handle);
+  if (read.fault) throw *read.fault;
+  DropFileCaller& caller = read.caller;
+  s.CommPort = std::move(caller.CommPort);
+  s.ConnectSpeed = std::move(caller.ConnectSpeed);
+  s.PortSpeed = std::move(caller.PortSpeed);
+  s.UserName = std::move(caller.UserName);
+  s.Graphics = std::move(caller.Graphics);
+  s.DropMinutes = caller.DropMinutes;
+  s.Door32Type = caller.Door32Type;
+  s.Door32Handle = caller.Door32Handle;
+  if (s.MinutesAllowed > s.DropMinutes) s.MinutesAllowed = s.DropMinutes;
 }
 
 void LocalModeCaller(Door& door) {
@@ -165,58 +253,6 @@ void LocalModeCaller(Door& door) {
   s.DropFile.clear();
 }
 
-void ReadDoorSys(Door& door) {
-  SessionState& s = door.s;
-  std::vector<std::string> lines = ReadDropLines(door, kDoorSysLines);
-  for (std::string& line : lines) line = Upper(line);
-
-  s.CommPort = DoorSysPort(lines[0]);
-  s.ConnectSpeed = lines[1];
-  s.PortSpeed = lines[4];
-  s.UserName = lines[9];
-  s.DropMinutes = static_cast<float>(ReadNumber(lines[18]));
-  s.Graphics = lines[19];
-  CutToFields(s);
-  LowerMinutesToDropFile(s);
-}
-
-void ReadDorinfo(Door& door) {
-  SessionState& s = door.s;
-  const std::vector<std::string> lines = ReadDropLines(door, kDorinfoLines);
-
-  s.CommPort = DorinfoPort(lines[3]);
-  // The speed line reads like "2400 BAUD,N,8,1"; some packages write the speed alone.
-  const std::string& speed_line = lines[4];
-  s.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
-  s.PortSpeed = s.ConnectSpeed;
-  s.UserName = Upper(lines[6]);
-  s.UserName = Upper(s.UserName + " " + lines[7]);
-  s.Graphics = lines[9] == "0" ? "NG" : "GR";
-  s.DropMinutes = static_cast<float>(ReadNumber(lines[11]));
-  CutToFields(s);
-  LowerMinutesToDropFile(s);
-}
-
-void ReadDoor32Sys(Door& door) {
-  SessionState& s = door.s;
-  const std::vector<std::string> lines = ReadDropLines(door, kDoor32Lines);
-  s.Door32Type = Door32Type(lines[0]);
-  s.Door32Handle = Door32Number(lines[1]);
-  // Named for what the line is; the channels name it again once it is open.
-  s.CommPort = s.Door32Type == 2 ? "SOCKET" : s.Door32Type == 1 ? "SERIAL" : "STDIO";
-  const std::string& speed_line = lines[2];
-  s.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
-  s.PortSpeed = s.ConnectSpeed;
-  s.UserName = Upper(lines[5]);
-  // Line 9 is the minutes left, but WWIV (line 4 "WWIV 5.9.0") writes the seconds there.
-  const double left = ReadNumber(lines[8]);
-  s.DropMinutes = static_cast<float>(WritesSeconds(lines[3]) ? left / 60 : left);
-  // 0 is plain text; ANSI, Avatar, RIP and the richest graphics all come down to ANSI here.
-  s.Graphics = Door32Number(lines[9]) == 0 ? "NG" : "GR";
-  CutToFields(s);
-  LowerMinutesToDropFile(s);
-}
-
 CallerPlace PeekCallerPlace(const std::filesystem::path& dir, const CommandLine& command) {
   CallerPlace place;
   if (IsLocalCommand(command.tail)) {
@@ -230,14 +266,13 @@ CallerPlace PeekCallerPlace(const std::filesystem::path& dir, const CommandLine&
     return place;
   }
   try {
-    std::string current_file;
     std::string drop = command.drop_file;
     if (drop.empty()) {
-      const auto config = DropFileLines(dir, ChooseConfigFile(command.tail), current_file);
+      const auto config = DropFileLines(dir, ChooseConfigFile(command.tail));
       if (config.empty()) return place;
       drop = config[0];
     }
-    const std::vector<std::string> lines = DropFileLines(dir, drop, current_file);
+    const std::vector<std::string> lines = DropFileLines(dir, drop);
     auto port_place = [&](std::string port) {
       place.kind = port == "LOCAL" ? CallerPlace::Kind::kLocal : CallerPlace::Kind::kPort;
       place.port = std::move(port);

@@ -9,32 +9,64 @@
 #include <string_view>
 
 #include "handover/command_line.h"
+#include "platform/failure.h"
 #include "terminal/door.h"
 #include "terminal/game_state.h"
 
 namespace corvreel {
 
-// Fills the caller's fields for the command-line tail: local mode for exactly "/L", else the
-// reader that the end of DropFile chooses (any letter case): "32.SYS" DOOR32.SYS, then "SYS"
-// DOOR.SYS and "DEF" DORINFOx.DEF. With any other ending no reader runs and CommPort stays
-// empty. A socket handle from the command line stands for DOOR32.SYS lines 1 and 2: the caller
-// is on a telnet line on that descriptor, whichever file names the caller.
+// The reader a drop file's name chooses (any letter case): "32.SYS" DOOR32.SYS, then "SYS"
+// DOOR.SYS and "DEF" DORINFOx.DEF. With any other ending no reader runs.
+enum class DropKind { kNone, kDoorSys, kDorinfo, kDoor32 };
+DropKind KindOfDropFile(std::string_view name);
+
+// The reader's name as the sysop knows the file: "DOOR32.SYS", "DOOR.SYS", "DORINFOx.DEF"; empty
+// for none.
+std::string_view ReaderName(DropKind kind);
+
+// The caller as a drop file names them, each value no wider than what it fills.
+struct DropFileCaller {
+  // "COM2:" (DOOR.SYS and DORINFOx.DEF; "LOCAL" for COM0), or for a line handed over what it is:
+  // "SOCKET", "SERIAL" or "STDIO". Empty when no reader ran.
+  std::string CommPort;
+  std::string ConnectSpeed;
+  std::string PortSpeed;
+  std::string UserName;  // upper case
+  std::string Graphics;  // "GR" for ANSI
+  float DropMinutes = 0;
+  int Door32Type = -1;  // DOOR32.SYS line 1 (0 local, 1 serial, 2 telnet); -1 without it
+  long Door32Handle = 0;
+};
+
+// A drop file as read: the caller, or what is wrong with the file.
+struct DropFileRead {
+  DropFileCaller caller;
+  // The file missing, unreadable or cut short: a visit ends with this failure's report.
+  std::optional<Failure> fault;
+};
+
+// The caller from the bytes of a drop file `name` of `kind`: the first 20 lines of a DOOR.SYS
+// (the long 52-line file included), the first 12 of a DORINFOx.DEF, the 11 of a DOOR32.SYS (the
+// line handed over, the speed, the real name, the minutes left, in seconds from WWIV, whose BBS
+// id on line 4 begins "WWIV" in any letter case, and the emulation, 0 for no ANSI). Fewer lines
+// than the reader reads are a read past the end. kNone reads nothing and finds no fault.
+DropFileRead ParseDropFile(DropKind kind, std::string_view bytes, const std::string& name);
+
+// The caller of a visit that is not local: the drop file `name` in `dir` (any letter case) read
+// by the reader its name chooses, no more of it than that reader uses. A socket handle from the
+// command line stands for DOOR32.SYS lines 1 and 2: the caller is on a telnet line on that
+// descriptor, whichever file names the caller.
+DropFileRead ReadCaller(const std::filesystem::path& dir, const std::string& name,
+                        std::optional<long> socket_handle = std::nullopt);
+
+// Start-up's reading of the caller: local mode for a command-line tail of exactly "/L", else
+// ReadCaller's caller for DropFile put into the door's fields (the drop file only lowers the
+// configured minutes). A drop file's fault is thrown for the error trap.
 void IdentifyCaller(Door& door, std::string_view command_line,
                     std::optional<long> socket_handle = std::nullopt);
 
 // Local mode: greets the sysop and asks for the caller's name on the sysop's screen.
 void LocalModeCaller(Door& door);
-
-// Reads the first 20 lines of a DOOR.SYS drop file (the long 52-line file included).
-void ReadDoorSys(Door& door);
-
-// Reads the first 12 lines of a DORINFOx.DEF drop file.
-void ReadDorinfo(Door& door);
-
-// Reads the 11 lines of a DOOR32.SYS drop file: the line the BBS handed over (type and
-// handle), the speed, the real name, the minutes left (seconds from WWIV, whose BBS id on line
-// 4 begins "WWIV" in any letter case) and the emulation (0 is no ANSI).
-void ReadDoor32Sys(Door& door);
 
 // Where the drop file puts the caller, read ahead of start-up, so that the program knows
 // before it writes a byte whether its standard input and output are the caller's. Reads only

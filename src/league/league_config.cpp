@@ -1,5 +1,6 @@
 #include "league/league_config.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "records/sanitise.h"
@@ -26,14 +27,6 @@ std::string_view TakeWord(std::string_view& text) {
   return word;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return lower;
-}
-
 // A name from the file, made safe and cut to its length; empty when nothing is left.
 std::string SafeName(std::string_view text) {
   std::string name = SanitiseName(text);
@@ -46,7 +39,46 @@ std::filesystem::path FromDir(const std::filesystem::path& dir, std::string_view
   return given.is_absolute() ? given : dir / given;
 }
 
+// A whole number from 1 to `largest`, nothing otherwise.
+std::optional<int> Count(std::string_view text, int largest) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > largest) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return lower;
+}
+
+std::string BoardName(std::string_view name) {
+  if (name.size() <= kBoardNameWidth) return std::string(name);
+  constexpr std::string_view kCut = "...";
+  std::string_view kept = name.substr(0, kBoardNameWidth - kCut.size() + 1);
+  const std::size_t blank = kept.rfind(' ');
+  kept = blank != std::string_view::npos && blank > 0 ? kept.substr(0, blank)
+                                                      : kept.substr(0, kept.size() - 1);
+  return SanitiseName(kept) + std::string(kCut);
+}
+
+FtnAddress LeagueConfig::RouteTo(const FtnAddress& member) const {
+  if (!hub || IsHub() || member == *hub) return member;
+  if (via_hub.empty()) return *hub;
+  for (const FtnAddress& through : via_hub) {
+    if (through == member) return *hub;
+  }
+  return member;
+}
 
 const Member* LeagueConfig::Find(const FtnAddress& board) const {
   for (const Member& member : members) {
@@ -74,7 +106,7 @@ ConfigRead ParseLeagueConfig(std::string_view text, const std::filesystem::path&
     std::string_view line = Trim(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-    const std::string keyword = Lower(TakeWord(line));
+    const std::string keyword = LowerCase(TakeWord(line));
     if (line.empty()) return fail(keyword + " has no value");
     if (keyword == "league") {
       config.league = SafeName(line);
@@ -102,13 +134,28 @@ ConfigRead ParseLeagueConfig(std::string_view text, const std::filesystem::path&
       if (!key) return fail("the member's public key is not 64 hexadecimal digits");
       member.address = *address;
       member.key = *key;
-      member.name = SafeName(line);
+      member.name = BoardName(SafeName(line));
       if (member.name.empty()) return fail("the member has no name");
       if (config.Find(member.address)) return fail("this member is listed twice");
       if (config.members.size() == kMaxMembers) {
         return fail("more than " + std::to_string(kMaxMembers) + " members");
       }
       config.members.push_back(std::move(member));
+    } else if (keyword == "hub") {
+      if (config.hub) return fail("a second hub line");
+      config.hub = ParseAddress(TakeWord(line));
+      if (!config.hub) return fail("the hub's address is not an address");
+      while (!line.empty()) {
+        const auto member = ParseAddress(TakeWord(line));
+        if (!member) return fail("not an address of a member reached through the hub");
+        config.via_hub.push_back(*member);
+      }
+    } else if (keyword == "busy-stale") {
+      const auto minutes = Count(line, 7 * 24 * 60);
+      if (!minutes) return fail("not a number of minutes (1 to 10080)");
+      config.stale_busy_minutes = *minutes;
+    } else if (keyword == "mailer-user") {
+      config.mailer_user = SafeName(TakeWord(line));
     } else {
       return fail("unknown keyword " + SafeName(keyword));
     }
@@ -127,6 +174,16 @@ ConfigRead ParseLeagueConfig(std::string_view text, const std::filesystem::path&
   if (!config.Find(config.address)) {
     read.fault = "this board's address " + AddressText(config.address) + " is not a member";
     return read;
+  }
+  if (config.hub && !config.Find(*config.hub)) {
+    read.fault = "the hub " + AddressText(*config.hub) + " is not a member";
+    return read;
+  }
+  for (const FtnAddress& member : config.via_hub) {
+    if (!config.Find(member)) {
+      read.fault = "the hub's member " + AddressText(member) + " is not a member";
+      return read;
+    }
   }
   if (config.outbound_zone == 0) config.outbound_zone = config.address.zone;
   read.config = std::move(config);

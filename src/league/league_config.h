@@ -8,6 +8,12 @@
 //   inbound   /var/spool/ftn/inb           where the mailer puts what arrives
 //   secret    league.key                   this board's secret key (corvreel --league-keygen)
 //   member    21:1/100 <public key> The Lighthouse    one line per board, this one included
+//   hub       21:1/1                       the board that relays to members without a link of
+//                                          their own (to all; or to the addresses after it)
+//   busy-stale 60                          minutes after which a mailer's lock with no living
+//                                          holder is taken as left over (60 unless told)
+//   mailer-user ftn                        the mailer's account, for --check (else the
+//                                          outbound's owner)
 //
 // Blank lines and lines starting with # or ; are skipped; keywords are read in any case;
 // relative paths are taken from the game directory.
@@ -28,6 +34,10 @@ inline constexpr std::string_view kConfigName = "LEAGUE.CFG";
 inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 inline constexpr std::size_t kMaxMembers = 64;
 inline constexpr std::size_t kMaxNameBytes = 30;  // a league's or a board's name
+// A board's name as every view shows it: up to this many characters whole, a longer one cut
+// at a word with "..." after it.
+inline constexpr std::size_t kBoardNameWidth = 15;
+inline constexpr int kDefaultStaleBusyMinutes = 60;
 
 struct Member {
   FtnAddress address;
@@ -43,11 +53,26 @@ struct LeagueConfig {
   std::filesystem::path inbound;
   std::filesystem::path secret;
   std::vector<Member> members;
+  std::optional<FtnAddress> hub;
+  std::vector<FtnAddress> via_hub;  // the members reached through the hub; empty: all of them
+  int stale_busy_minutes = kDefaultStaleBusyMinutes;
+  std::string mailer_user;  // empty: the outbound's owner
 
   // The member entry of a board, or nullptr.
   const Member* Find(const FtnAddress& board) const;
   const Member& Self() const { return *Find(address); }
+  // Whether this board is the league's hub, which relays what members send to every member.
+  bool IsHub() const { return hub && *hub == address; }
+  // Where packets for `member` are handed: the member itself, or the hub that relays them.
+  FtnAddress RouteTo(const FtnAddress& member) const;
 };
+
+// Letters A to Z made small; keywords and file names are read in any case.
+std::string LowerCase(std::string_view text);
+
+// A board's name cut to kBoardNameWidth: whole when it fits, else at the last word that fits
+// with "..." after it.
+std::string BoardName(std::string_view name);
 
 struct ConfigRead {
   std::optional<LeagueConfig> config;

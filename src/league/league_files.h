@@ -5,6 +5,7 @@
 //   league/out/      per member, packets listed in the mailer's outbound (the mailer removes them)
 //   league/bad/      packets that arrived and were refused, for the sysop to look at
 //   league/SEQUENCE  the last sequence number this board sent
+//   league/PAGES     the month BLTL. and league.html were last written for
 //   league/LEAGUE.LCK  the lock every node takes before it changes any of these
 //   LEAGUE.LOG       one line for each packet refused, and what the league did, for the sysop
 #pragma once
@@ -26,6 +27,7 @@ inline constexpr std::string_view kPending = "pending";
 inline constexpr std::string_view kOut = "out";
 inline constexpr std::string_view kBad = "bad";
 inline constexpr std::string_view kSequence = "SEQUENCE";
+inline constexpr std::string_view kPages = "PAGES";
 inline constexpr std::string_view kLock = "LEAGUE.LCK";
 inline constexpr std::string_view kLog = "LEAGUE.LOG";
 inline constexpr std::string_view kBulletin = "BLTL.";

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::size_t kAliasWidth = 21;
 constexpr std::size_t kMoneyWidth = 13;
-constexpr std::size_t kBoardWidth = 13;
-constexpr std::size_t kSpinsWidth = 6;
+constexpr std::size_t kBoardWidth = kBoardNameWidth;
+constexpr std::size_t kSpinsWidth = 7;  // with the board's name, the frame's 61 columns
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBrightWhite = "\x1b[1;37;40m";
 constexpr std::string_view kBrightYellow = "\x1b[1;33;40m";
@@ -27,8 +27,8 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 }
 
 std::string RowFields(const LeagueRow& row) {
-  return Fit(SanitiseName(row.alias), kAliasWidth) + BoardMoneyText(row.money) + "  " +
-         Fit(SanitiseName(row.board), kBoardWidth) +
+  return Fit(SanitiseName(row.alias), kAliasWidth) + BoardMoneyText(row.money) + " " +
+         Fit(BoardName(SanitiseName(row.board)), kBoardWidth) +
          RightAligned(std::to_string(row.spins), kSpinsWidth);
 }
 
@@ -64,7 +64,7 @@ std::string Cell(std::string_view css_class, const std::string& text) {
 }  // namespace
 
 std::string LeagueHeader() {
-  return "    " + Fit("PLAYER", kAliasWidth) + RightAligned("TOTAL MONEY", kMoneyWidth) + "  " +
+  return "    " + Fit("PLAYER", kAliasWidth) + RightAligned("TOTAL MONEY", kMoneyWidth) + " " +
          Fit("BOARD", kBoardWidth) + RightAligned("SPINS", kSpinsWidth);
 }
 
@@ -76,7 +76,12 @@ std::string LeagueFrame(std::string_view league) {
   return ScoreboardFrameText("LEAGUE STANDINGS: " + SanitiseName(league));
 }
 
-std::string LeagueBulletin(std::string_view league, const std::vector<LeagueRow>& rows) {
+std::string LeagueMonthLine(std::string_view month) {
+  return "Month " + SanitiseName(month);
+}
+
+std::string LeagueBulletin(std::string_view league, std::string_view month,
+                           const std::vector<LeagueRow>& rows) {
   std::string file = "\x1b[2J";
   for (const std::string& piece : FramePieces(LeagueFrame(league))) {
     file += piece + std::string(kLineEnd);
@@ -89,6 +94,8 @@ std::string LeagueBulletin(std::string_view league, const std::vector<LeagueRow>
     file += "\x1b[" + std::to_string(7 + rank) + ";10H" + LeagueScreenRow(rank, row) +
             std::string(kLineEnd);
   }
+  file +=
+      "\x1b[18;10H" + std::string(kBrightWhite) + LeagueMonthLine(month) + std::string(kLineEnd);
   file += "\x1b[20;79H" + std::string(kLineEnd);
   return file;
 }
@@ -106,7 +113,7 @@ std::string LeaguePage(std::string_view league, std::string_view month,
   }
   const std::string name = SanitiseName(league);
   return Page("Corvanta Reels league: " + name, "League standings: " + name, table,
-              "Month " + std::string(month) + ", the ten richest players of every board.");
+              LeagueMonthLine(month) + ", the ten richest players of every board.");
 }
 
 std::string ScoreboardPage(const std::vector<LocalRow>& rows) {

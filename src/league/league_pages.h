@@ -28,8 +28,12 @@ std::string LeagueScreenRow(int rank, const LeagueRow& row);
 // The frame picture of the league's board, its banner naming the league.
 std::string LeagueFrame(std::string_view league);
 
-// BLTL.: the league's board as an ANSI screen, laid out as BLTG. is.
-std::string LeagueBulletin(std::string_view league, const std::vector<LeagueRow>& rows);
+// "Month 2026-12": the month a view of the league's board lists, on its row 18.
+std::string LeagueMonthLine(std::string_view month);
+
+// BLTL.: the league's board for `month` as an ANSI screen, laid out as BLTG. is.
+std::string LeagueBulletin(std::string_view league, std::string_view month,
+                           const std::vector<LeagueRow>& rows);
 
 // league.html and scoreboard.html: HTML5 pages in the board's colours, with no script.
 std::string LeaguePage(std::string_view league, std::string_view month,

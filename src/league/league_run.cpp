@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "league/inbound.h"
 #include "league/league_files.h"
 #include "league/outbound.h"
 #include "league/packet.h"
 #include "league/standings.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -15,13 +17,6 @@ namespace corvreel::league {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return text;
-}
 
 std::uint64_t ReadSequence(const fs::path& dir) {
   const auto path = LeaguePath(dir, paths::kSequence);
@@ -36,39 +31,24 @@ std::uint64_t ReadSequence(const fs::path& dir) {
   return value;
 }
 
-// This league's packets in the inbound, by name, at most kMaxPacketsPerSync.
-std::vector<fs::path> ArrivedPackets(const LeagueConfig& config) {
-  const std::string prefix = LeagueTag(config.league) + "-";
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (fs::directory_iterator it(config.inbound, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = Lower(it->path().filename().string());
-    if (name.starts_with(prefix) && name.ends_with(kPacketExtension)) found.push_back(it->path());
-    if (found.size() == 16 * kMaxPacketsPerSync) break;  // a flood is taken a part at a time
-  }
-  std::sort(found.begin(), found.end());
-  if (found.size() > kMaxPacketsPerSync) found.resize(kMaxPacketsPerSync);
-  return found;
+// The month the pages were last written for, empty when they never were.
+std::string PagesMonth(const fs::path& dir) {
+  const auto bytes = ReadAtMost(dir / std::string(paths::kFolder) / std::string(paths::kPages), 16);
+  return bytes ? std::string(bytes->substr(0, bytes->find('\n'))) : std::string();
 }
 
-// Moves a refused packet to league/bad under a safe name that is not taken yet.
-fs::path MoveAside(const fs::path& dir, const fs::path& packet) {
-  std::string name = SanitiseName(packet.filename().string());
-  std::replace(name.begin(), name.end(), ' ', '_');
-  if (name.empty() || name.starts_with(".")) name = "packet" + name;
-  const fs::path bad = LeagueFolder(dir, paths::kBad);
-  fs::path target = bad / name;
-  for (int n = 1; fs::exists(target) && n < 1000; ++n)
-    target = bad / (name + "." + std::to_string(n));
-  std::error_code error;
-  fs::rename(packet, target, error);
-  if (error) {  // another file system: copied, then removed
-    fs::copy_file(packet, target, fs::copy_options::overwrite_existing);
-    fs::remove(packet);
+// Packets ignored in a sync, told of in one line.
+struct Ignored {
+  int count = 0;
+  std::string first;
+  void Log(const fs::path& dir, Clock& clock) const {
+    if (count > 0) {
+      LogLine(dir, clock,
+              std::to_string(count) + " packets ignored (already had or not for this month or " +
+                  "league); the first: " + first);
+    }
   }
-  return target;
-}
+};
 
 }  // namespace
 
@@ -115,10 +95,9 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
   }
   const std::string bytes = SignedPacket(packet, *secret.seed);
   KeepPacket(dir, config.address, bytes);
-  const std::string name = LeagueTag(config.league) + "-" + AddressKey(config.address) + "-" +
-                           std::to_string(packet.sequence) + std::string(kPacketExtension);
-  QueueForMembers(dir, config, bytes, name);
-  result.waiting = FlushPending(dir, config);
+  QueueForMembers(dir, config, bytes,
+                  PacketFileName(config.league, config.address, packet.sequence), config.address);
+  result.waiting = FlushPending(dir, config, clock);
   WriteLeaguePages(dir, config, month);
   result.sent = true;
   return result;
@@ -128,12 +107,14 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
                       double lock_wait) {
   SyncResult result;
   const std::string month = MonthOfDate(clock.DateText());
-  const std::vector<fs::path> arrived = ArrivedPackets(config);
+  const std::vector<Arrival> arrived = ListArrivals(config);
   std::error_code error;
   const bool waiting =
       !fs::is_empty(dir / std::string(paths::kFolder) / std::string(paths::kPending), error) &&
       !error;
-  if (arrived.empty() && !waiting) return result;
+  const std::string pages_month = PagesMonth(dir);
+  const bool month_turned = !pages_month.empty() && pages_month != month;
+  if (arrived.empty() && !waiting && !month_turned) return result;
 
   const auto lock = LockLeague(dir, clock, lock_wait);
   if (!lock) {
@@ -142,42 +123,50 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
   }
   ForgetOtherMonths(dir, config, month);
   std::vector<Packet> kept = KeptPackets(dir, config, month);
-  for (const fs::path& file : arrived) {
-    const std::string name = SanitiseName(file.filename().string());
-    const auto bytes = ReadAtMost(file, kMaxPacketBytes);
-    if (!bytes) continue;  // gone already, or no ordinary file: left alone
-    Judged judged = bytes->size() > kMaxPacketBytes
-                        ? Judged{Verdict::kBad, "larger than a packet can be", std::nullopt}
-                        : JudgePacket(*bytes, config, month, kept);
+  Refusals refused(dir);
+  Ignored ignored;
+  for (const Arrival& arrival : arrived) {
+    const std::optional<std::string> bytes =
+        arrival.ordinary ? ReadAtMost(arrival.path, kMaxPacketBytes) : std::nullopt;
+    if (!bytes) {  // gone already, or no ordinary file: never opened
+      if (fs::exists(fs::symlink_status(arrival.path, error))) refused.SetAside(arrival.path);
+      continue;
+    }
+    Judged judged = JudgePacket(*bytes, config, month, kept);
     switch (judged.verdict) {
       case Verdict::kAccepted: {
         const Packet& packet = *judged.packet;
         KeepPacket(dir, packet.board, *bytes);
+        if (config.IsHub()) {  // relayed as it came, its signature and all
+          QueueForMembers(dir, config, *bytes,
+                          PacketFileName(config.league, packet.board, packet.sequence),
+                          packet.board);
+        }
         std::erase_if(kept, [&](const Packet& old) { return old.board == packet.board; });
         kept.push_back(packet);
-        fs::remove(file, error);
+        fs::remove(arrival.path, error);
         ++result.accepted;
         break;
       }
       case Verdict::kOlder:
       case Verdict::kOtherMonth:
       case Verdict::kOtherLeague:
-        LogLine(dir, clock, "ignored packet " + name + ": " + judged.why);
-        fs::remove(file, error);
+        if (ignored.count++ == 0) {
+          ignored.first = SanitiseName(arrival.path.filename().string()) + ": " + judged.why;
+        }
+        fs::remove(arrival.path, error);
         ++result.ignored;
         break;
-      case Verdict::kBad: {
-        const fs::path aside = MoveAside(dir, file);
-        LogLine(dir, clock,
-                "bad packet " + name + ": " + judged.why + "; moved to league/bad/" +
-                    aside.filename().string());
-        ++result.bad;
+      case Verdict::kBad:
+        refused.Refuse(arrival.path, *bytes, judged.why);
         break;
-      }
     }
   }
-  FlushPending(dir, config);
-  if (result.accepted > 0 || !FindFile(dir, paths::kBulletin)) {
+  result.bad = refused.count();
+  ignored.Log(dir, clock);
+  refused.Log(clock);
+  FlushPending(dir, config, clock);
+  if (result.accepted > 0 || month_turned || !FindFile(dir, paths::kBulletin)) {
     WriteLeaguePages(dir, config, month);
   }
   return result;
@@ -189,10 +178,12 @@ void WriteLeaguePages(const fs::path& dir, const LeagueConfig& config, std::stri
     const auto found = FindFile(dir, name);
     return found ? *found : dir / std::string(name);
   };
-  WriteFileAtomically(path(paths::kBulletin), LeagueBulletin(config.league, rows),
+  WriteFileAtomically(path(paths::kBulletin), LeagueBulletin(config.league, month, rows),
                       std::string(paths::kBulletin));
   WriteFileAtomically(path(paths::kLeaguePage), LeaguePage(config.league, month, rows),
                       std::string(paths::kLeaguePage));
+  WriteFileAtomically(LeaguePath(dir, paths::kPages), std::string(month) + "\n",
+                      std::string(paths::kPages));
 }
 
 void WriteScoreboardPage(const fs::path& dir, const std::vector<LocalRow>& rows) {

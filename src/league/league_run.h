@@ -34,12 +34,12 @@ struct SyncResult {
   bool busy = false;  // another node held the lock: nothing was looked at
 };
 
-// Reads this league's packets from the inbound (at most kMaxPacketsPerSync), keeps the newest
-// of each board for this month, removes what it took or ignored, moves bad packets to
-// league/bad with a line in LEAGUE.LOG, hands on packets still waiting for the mailer, and
-// writes BLTL. and league.html when the standings changed. With nothing arrived it takes no
-// lock and writes nothing.
-inline constexpr std::size_t kMaxPacketsPerSync = 256;
+// Reads this league's packets from the inbound (members' first; see league/inbound.h), keeps
+// the newest of each board for this month, removes what it took or ignored, refuses the rest
+// into league/bad with one line in LEAGUE.LOG, relays what it took to every other member when
+// this board is the hub, hands on packets still waiting for the mailer, and writes BLTL. and
+// league.html when the standings changed or the month turned. With nothing arrived, nothing
+// waiting and the month unturned it takes no lock and writes nothing.
 SyncResult SyncLeague(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
                       double lock_wait);
 

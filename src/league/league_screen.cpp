@@ -27,6 +27,8 @@ void ShowLeagueBoard(Door& door, const LeagueConfig& config) {
     door.ToCaller(shown + "\r");
     door.ToConsole(shown + "\r\n");
   }
+  door.GotoXY(10, 18);
+  door.SendText(s.CSI + "1;37;40m" + LeagueMonthLine(month));
   door.StatusLine();
   door.GotoXY(68, 24);
   door.SendText(s.CSI + "1;33;40m<Enter>");

@@ -1,8 +1,14 @@
 #include "league/outbound.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "league/league_files.h"
 #include "platform/atomic_file.h"
@@ -35,12 +41,87 @@ const Member* MemberOfKey(const LeagueConfig& config, std::string_view key) {
   return nullptr;
 }
 
+// A held .bsy as LEAGUE.LOG tells of it: since when, and who holds it.
+struct Holder {
+  bool there = false;
+  std::string since;  // "MM-DD-YYYY HH:MM:SS", local time
+  double age = 0;     // seconds
+  long pid = 0;       // the process the file names, 0 when none
+  bool alive = false;
+};
+
+Holder LookAtBusy(const fs::path& bsy) {
+  Holder holder;
+  struct stat about {};
+  if (::lstat(bsy.c_str(), &about) != 0) return holder;
+  holder.there = true;
+  holder.age = std::difftime(std::time(nullptr), about.st_mtime);
+  std::tm local{};
+  localtime_r(&about.st_mtime, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M:%S", &local);
+  holder.since = text;
+  // The mailer writes its process number into the file, with blanks before it at most.
+  const auto bytes = ReadAtMost(bsy, 32);
+  if (bytes) {
+    std::size_t at = bytes->find_first_not_of(" \t");
+    for (; at < bytes->size() && (*bytes)[at] >= '0' && (*bytes)[at] <= '9'; ++at) {
+      if (holder.pid > 99'999'999) break;
+      holder.pid = holder.pid * 10 + ((*bytes)[at] - '0');
+    }
+  }
+  holder.alive =
+      holder.pid > 0 && (::kill(static_cast<pid_t>(holder.pid), 0) == 0 || errno == EPERM);
+  return holder;
+}
+
+// Hands over what waits in `folder` for `member`; kBusy when its .bsy is held. A .bsy left over
+// by a mailer that died is logged and removed, and the hand-over tried again.
+Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
+                       const Member& member, const fs::path& folder) {
+  const OutboundPlace place = OutboundFor(config.outbound, config.outbound_zone, member.address);
+  const fs::path out = LeagueFolder(dir, paths::kOut) / folder.filename();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool busy = false;
+    for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
+      const std::string name = packet.path().filename().string();
+      if (name.starts_with(".")) continue;  // a writer's temporary
+      fs::create_directories(out);
+      if (HandOver(place, packet.path(), out / name) == Listed::kBusy) {
+        busy = true;
+        break;
+      }
+    }
+    if (!busy) return Listed::kListed;
+    const Holder holder = LookAtBusy(place.Bsy());
+    if (!holder.there) continue;  // let go just now
+    const std::string what = "the mailer's lock " + place.Bsy().string() + " for " +
+                             AddressText(member.address) + " (there since " + holder.since + ")";
+    if (!holder.alive && holder.age >= config.stale_busy_minutes * 60.0 && attempt == 0) {
+      LogLine(dir, clock,
+              "removed " + what + ": no living process holds it and it is older than " +
+                  std::to_string(config.stale_busy_minutes) + " minutes");
+      std::error_code ignored;
+      fs::remove(place.Bsy(), ignored);
+      continue;
+    }
+    LogLine(dir, clock,
+            "a packet waits: " + what +
+                (holder.alive ? " held by process " + std::to_string(holder.pid)
+                              : " with no living holder; taken as left over after " +
+                                    std::to_string(config.stale_busy_minutes) + " minutes"));
+    return Listed::kBusy;
+  }
+  return Listed::kBusy;
+}
+
 }  // namespace
 
 Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::path& sent) {
   fs::create_directories(place.dir);
   const fs::path bsy = place.Bsy();
-  if (!CreateNewFile(bsy, std::to_string(::getpid()) + "\n", 0644, bsy.filename().string())) {
+  if (!CreateNewFile(bsy, std::to_string(::getpid()) + "\n", kNewFileMode,
+                     bsy.filename().string())) {
     return Listed::kBusy;
   }
   Busy busy(bsy);
@@ -58,36 +139,35 @@ Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::p
 }
 
 void QueueForMembers(const fs::path& dir, const LeagueConfig& config, std::string_view packet,
-                     std::string_view file_name) {
+                     std::string_view file_name, const FtnAddress& origin) {
+  // A packet of the same board that still waits: its name up to the sequence number.
+  const std::string_view same_board = file_name.substr(0, file_name.rfind('-') + 1);
+  std::vector<FtnAddress> queued;
   for (const Member& member : config.members) {
-    if (member.address == config.address) continue;
-    const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(member.address);
-    std::error_code ignored;
-    fs::remove_all(waiting, ignored);  // an older packet not yet sent: this one replaces it
+    if (member.address == config.address || member.address == origin) continue;
+    const FtnAddress to = config.RouteTo(member.address);
+    if (to == origin || std::find(queued.begin(), queued.end(), to) != queued.end()) continue;
+    queued.push_back(to);
+    const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
     fs::create_directories(waiting);
+    for (const fs::directory_entry& old : fs::directory_iterator(waiting)) {
+      if (old.path().filename().string().starts_with(same_board)) fs::remove(old.path());
+    }
     WriteFileAtomically(waiting / std::string(file_name), packet, std::string(file_name));
   }
-  FlushPending(dir, config);
 }
 
-int FlushPending(const fs::path& dir, const LeagueConfig& config) {
+int FlushPending(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
   int still_waiting = 0;
   const fs::path pending = LeagueFolder(dir, paths::kPending);
   for (const fs::directory_entry& folder : fs::directory_iterator(pending)) {
-    const std::string key = folder.path().filename().string();
-    const Member* member = MemberOfKey(config, key);
+    const Member* member = MemberOfKey(config, folder.path().filename().string());
     if (!member || !folder.is_directory()) {  // no longer a member
       fs::remove_all(folder.path());
       continue;
     }
-    for (const fs::directory_entry& packet : fs::directory_iterator(folder.path())) {
-      const std::string name = packet.path().filename().string();
-      if (name.starts_with(".")) continue;  // a writer's temporary
-      const fs::path out = LeagueFolder(dir, paths::kOut) / key;
-      fs::create_directories(out);
-      const OutboundPlace place =
-          OutboundFor(config.outbound, config.outbound_zone, member->address);
-      if (HandOver(place, packet.path(), out / name) == Listed::kBusy) ++still_waiting;
+    if (HandOverWaiting(dir, config, clock, *member, folder.path()) == Listed::kBusy) {
+      ++still_waiting;
     }
   }
   return still_waiting;

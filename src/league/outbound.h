@@ -2,7 +2,10 @@
 // door takes the member's .bsy lock (made new, never waited for), adds the packet's path with
 // "^" in front (send, then delete) to the member's .flo, and removes the .bsy. While the mailer
 // or another program holds the .bsy, the packet waits in league/pending and goes at the next
-// save or send; a newer packet for that member takes the place of one still waiting.
+// save, send or sync, with a line in LEAGUE.LOG that says who holds it since when; a newer
+// packet of the same board for that member takes the place of one still waiting. A .bsy older
+// than the league's stale bound whose holder is no longer alive is taken as left over by a
+// mailer that died: logged and removed.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +13,7 @@
 
 #include "league/ftn_address.h"
 #include "league/league_config.h"
+#include "platform/platform.h"
 
 namespace corvreel::league {
 
@@ -21,13 +25,15 @@ enum class Listed { kListed, kBusy };
 Listed HandOver(const OutboundPlace& place, const std::filesystem::path& waiting,
                 const std::filesystem::path& sent);
 
-// Puts `packet` under the name `file_name` into league/pending for every member but this board
-// (replacing what still waits there), then FlushPending. Run under the league's lock.
+// Puts `packet` of the board `origin` under the name `file_name` into league/pending for every
+// member but this board and `origin`: for each, to the member itself or to the hub that relays
+// for it (replacing a packet of `origin` that still waits there). Run under the league's lock;
+// FlushPending hands them over.
 void QueueForMembers(const std::filesystem::path& dir, const LeagueConfig& config,
-                     std::string_view packet, std::string_view file_name);
+                     std::string_view packet, std::string_view file_name, const FtnAddress& origin);
 
 // Moves each waiting packet to league/out and lists it in its member's .flo. Returns how many
-// still wait because their member's .bsy was held. Run under the league's lock.
-int FlushPending(const std::filesystem::path& dir, const LeagueConfig& config);
+// members' packets still wait because their .bsy was held. Run under the league's lock.
+int FlushPending(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock);
 
 }  // namespace corvreel::league

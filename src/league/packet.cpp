@@ -120,7 +120,7 @@ PacketRead ReadPacket(std::string_view bytes, const std::vector<Member>& members
     StandingRow standing;
     standing.money = static_cast<std::int32_t>(*money);
     standing.spins = static_cast<std::int64_t>(*spins);
-    standing.alias = SanitiseName(SanitiseName(alias).substr(0, kMaxAliasBytes));
+    standing.alias = SanitiseName(SanitiseName(WithoutEscapes(alias)).substr(0, kMaxAliasBytes));
     packet.rows.push_back(std::move(standing));
   }
   // Nothing may stand between the last row and the signature.

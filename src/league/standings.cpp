@@ -25,6 +25,9 @@ Judged JudgePacket(std::string_view bytes, const LeagueConfig& config, std::stri
   if (packet.league != config.league) {
     return {Verdict::kOtherLeague, "for the league " + packet.league, std::nullopt};
   }
+  if (packet.board == config.address) {
+    return {Verdict::kOlder, "this board's own packet came back", std::nullopt};
+  }
   if (packet.month != month) {
     return {Verdict::kOtherMonth, "for the month " + packet.month, std::nullopt};
   }

@@ -8,27 +8,19 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 
 namespace corvreel {
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
 constexpr std::string_view kTemporaryEnd = ".XXXXXX";  // mkstemp fills in the six X
 
 // The hidden temporary name that replacing `name` writes: "." + name + ".XXXXXX".
 std::string TemporaryPattern(std::string_view name) {
   return "." + std::string(name) + std::string(kTemporaryEnd);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Whether `file` is a temporary that replacing `name` (any letter case) may have left.
@@ -67,10 +59,21 @@ void WriteBesideAndRename(const std::filesystem::path& path, std::string_view co
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) ThrowErrno(errno, device);
 
-  // The new file keeps the old one's permissions, so other nodes' users can still read it.
+  // A file replaced keeps its group and permissions (and its owner, where this user may give
+  // it), so other nodes' users can still use it; a new one is made as any file is, under the
+  // umask and in a setgid directory's group (which mkstemp gives it already). A group this user
+  // may not give leaves the file in this user's: the data goes first.
   struct stat old_file {};
-  const mode_t mode =
-      ::stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : kNewFileMode;
+  const bool replacing = ::stat(path.c_str(), &old_file) == 0;
+  if (replacing) {
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 &&
+        (made.st_uid != old_file.st_uid || made.st_gid != old_file.st_gid) &&
+        ::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid);
+    }
+  }
+  const mode_t mode = replacing ? (old_file.st_mode & 07777) : Umasked(kNewFileMode);
   int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (error == 0) error = WriteAll(fd, content);
   if (error == 0 && ::fsync(fd) != 0) error = errno;

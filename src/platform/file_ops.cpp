@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -37,6 +38,26 @@ bool EndsMidLine(int fd) {
 
 }  // namespace
 
+mode_t Umasked(mode_t mode) {
+  // The kernel shows the umask in the process's status without changing it; a kernel too old
+  // for that has it read by setting it and putting it back (no other thread makes files).
+  if (const auto status = ReadAtMost("/proc/self/status", 8192)) {
+    constexpr std::string_view kField = "\nUmask:\t";
+    if (const std::size_t at = status->find(kField); at != std::string::npos) {
+      mode_t mask = 0;
+      for (std::size_t i = at + kField.size(); i < status->size(); ++i) {
+        const char digit = (*status)[i];
+        if (digit < '0' || digit > '7') break;
+        mask = mask * 8 + static_cast<mode_t>(digit - '0');
+      }
+      return mode & ~mask;
+    }
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mode & ~mask;
+}
+
 bool CreateNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
                    const std::string& device) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -56,7 +77,7 @@ bool CreateNewFile(const std::filesystem::path& path, std::string_view content, 
 
 void AppendLine(const std::filesystem::path& path, std::string_view line,
                 const std::string& device) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
   if (fd < 0) ThrowFileErrno(errno, path, device);
   const std::string whole = (EndsMidLine(fd) ? "\n" : "") + std::string(line);
   int error = WriteAll(fd, whole);

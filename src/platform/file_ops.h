@@ -12,7 +12,17 @@
 
 namespace corvreel {
 
-// Makes the file with `content` and `mode`, flushed to disk; false, with nothing changed, when a
+// The mode every file the game makes is asked for: read and write for everybody, less what the
+// umask takes away, as for any new file. A BBS whose players run under accounts of one group
+// sets umask 002 (and a setgid game directory, whose group new files take) and every node's user
+// may then read and write each file another node made. Folders are asked for 0777 likewise.
+inline constexpr mode_t kNewFileMode = 0666;
+
+// `mode` less this process's umask: what the system gives a file made with that mode. For a file
+// made some other way (mkstemp makes its files private) and given its mode by hand.
+mode_t Umasked(mode_t mode);
+
+// Makes the file with `content` and `mode` (less the umask), flushed to disk; false, with nothing changed, when a
 // file of that name is there already. Other failures throw a Failure naming `device`.
 bool CreateNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
                    const std::string& device);

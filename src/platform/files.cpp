@@ -7,17 +7,11 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace corvreel {
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 }  // namespace
 

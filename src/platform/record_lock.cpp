@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 
 namespace corvreel {
 namespace {
@@ -41,7 +42,7 @@ int SetLock(int fd, short type, off_t byte) {
 int OpenLockFile(const std::filesystem::path& path, const std::string& device) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowErrno(errno, device);
   return fd;

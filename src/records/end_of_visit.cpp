@@ -108,6 +108,9 @@ void EndSession(Door& door, PlayerTable& players) {
         idle = s.ExitReason == "K";
         time_up = s.ExitReason == "Q";
       }
+      // The board's last question (or its <Enter>) would stay on row 24 under the goodbye box.
+      door.GotoXY(1, 24);
+      door.SendText(s.CSI + "0m" + s.CSI + "K");
     }
     // The visit was played today, whether or not the board was looked at: without this an idle
     // caller's spins of today would be forgotten and the new-day money given again.
@@ -135,7 +138,8 @@ void EndSession(Door& door, PlayerTable& players) {
   door.ToConsole("\x1b[1;33;40m\x1b[20;1H\r\n");
   door.ToConsole(ClosingBox() + "\r\n");
   door.Pause(kClosingPause);
-  door.ToConsole("\x1b[0;37;40m");
+  // The sysop's shell goes on below the status line, on a line of its own, not over it.
+  door.ToConsole("\x1b[0;37;40m\x1b[25;1H\r\n\x1b[K");
   door.EndProgram();
 }
 

@@ -230,14 +230,29 @@ std::string CopiedText(std::string_view bytes) {
   return copy;
 }
 
+namespace {
+
+// The number that the digits at the start of `text` spell, 0 when there are none.
+int LeadingNumber(std::string_view text) {
+  int number = 0;
+  for (std::size_t at = 0; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    number = number * 10 + (text[at] - '0');
+  }
+  return number;
+}
+
+}  // namespace
+
 int MonthOf(std::string_view date) {
   date = date.substr(0, 2);
-  std::size_t at = 0;
-  while (at < date.size() && date[at] == ' ') ++at;
-  int month = 0;
-  while (at < date.size() && date[at] >= '0' && date[at] <= '9')
-    month = month * 10 + (date[at++] - '0');
-  return month;
+  return LeadingNumber(date.substr(std::min(date.find_first_not_of(' '), date.size())));
+}
+
+int YearOf(std::string_view date) {
+  const std::size_t first = date.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : date.find('-', first + 1);
+  if (second == std::string_view::npos) return 0;
+  return LeadingNumber(date.substr(second + 1, 4));
 }
 
 }  // namespace corvreel

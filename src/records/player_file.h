@@ -42,5 +42,7 @@ std::string CopiedText(std::string_view bytes);
 
 // The month of a date text: the number its first two characters spell, 0 when they spell none.
 int MonthOf(std::string_view date);
+// The year of a date text: the number after its second "-", 0 when there is none.
+int YearOf(std::string_view date);
 
 }  // namespace corvreel

@@ -139,7 +139,11 @@ void MonthlyRollover(Door& door, PlayerTable& players) {
   const std::string today = door.io.clock.DateText();
   const auto file_date = ReadFileDate(ReadWholeFile(path, std::string(files::kPlayers)));
   s.PlayerFileDate = file_date ? *file_date : today;
-  if (MonthOf(s.PlayerFileDate) == MonthOf(today)) return;
+  // The month and its year: a file started in this month of an earlier year is a board left
+  // idle since, and rolls over like any other month's.
+  if (MonthOf(s.PlayerFileDate) == MonthOf(today) && YearOf(s.PlayerFileDate) == YearOf(today)) {
+    return;
+  }
 
   CopyTextFile(door, files::kPlayers, files::kLastMonthPlayers);
   s.CurrentFile = std::string(files::kPlayers);

@@ -33,6 +33,33 @@ std::string SanitiseName(std::string_view text) {
   return safe;
 }
 
+std::string WithoutEscapes(std::string_view text) {
+  constexpr char kEscape = '\x1b';
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != kEscape) {
+      out += text[at++];
+      continue;
+    }
+    ++at;
+    if (at == text.size()) break;
+    const char kind = text[at++];
+    if (kind == '[') {  // parameters and intermediates (blank to ?), then one final byte
+      while (at < text.size() && text[at] >= 0x20 && text[at] < 0x40) ++at;
+      if (at < text.size() && text[at] >= 0x40 && text[at] <= 0x7e) ++at;
+    } else if (kind == ']') {  // a string up to BEL or ESC backslash
+      while (at < text.size() && text[at] != '\a' && text[at] != kEscape) ++at;
+      if (at < text.size() && text[at] == '\a') {
+        ++at;
+      } else if (at + 1 < text.size() && text[at + 1] == '\\') {
+        at += 2;  // ESC backslash; an ESC of another kind starts the next sequence
+      }
+    }
+  }
+  return out;
+}
+
 bool SanitisesToNothing(std::string_view text) {
   for (const char c : text) {
     if (!BecomesBlank(c)) return false;

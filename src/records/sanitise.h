@@ -15,6 +15,11 @@ namespace corvreel {
 // unchanged, so a caller keeps the same record from visit to visit.
 std::string SanitiseName(std::string_view text);
 
+// The text without its terminal control sequences, each taken out whole: ESC [ with its
+// parameters up to the final byte, ESC ] up to BEL or ESC \, and ESC with the one byte after
+// it; so a hostile text leaves no debris such as "[2J" once made safe.
+std::string WithoutEscapes(std::string_view text);
+
 // SanitiseName(text) added to the end of `out`, for a writer that gathers a whole file.
 void AppendSanitised(std::string& out, std::string_view text);
 

@@ -1,24 +1,29 @@
 #include "terminal/caller_settings.h"
 
-#include "terminal/text.h"
+#include <iterator>
+
+#include "platform/settings.h"
 
 namespace corvreel {
 
 CallerSettings ReadCallerSettings(const char* charset, const char* music) {
   CallerSettings settings;
+  // In the order of the settings' words: cp437, utf8, utf-8, auto; classic, bansi, cterm, off,
+  // auto.
+  constexpr CharsetChoice kCharsets[] = {CharsetChoice::kCp437, CharsetChoice::kUtf8,
+                                         CharsetChoice::kUtf8, CharsetChoice::kAuto};
+  constexpr MusicDialect kDialects[] = {MusicDialect::kClassic, MusicDialect::kBansi,
+                                        MusicDialect::kCterm, MusicDialect::kOff,
+                                        MusicDialect::kAuto};
+  static_assert(std::size(kCharsets) == std::size(settings::kCallerCharsetWords));
+  static_assert(std::size(kDialects) == std::size(settings::kMusicWords));
   if (charset != nullptr) {
-    const std::string choice = Upper(charset);
-    if (choice == "CP437") settings.charset = CharsetChoice::kCp437;
-    if (choice == "UTF8" || choice == "UTF-8") settings.charset = CharsetChoice::kUtf8;
-    if (choice == "AUTO") settings.charset = CharsetChoice::kAuto;
+    if (const auto word = SettingChoice(settings::kCallerCharset, charset)) {
+      settings.charset = kCharsets[*word];
+    }
   }
   if (music != nullptr) {
-    const std::string choice = Upper(music);
-    if (choice == "CLASSIC") settings.music = MusicDialect::kClassic;
-    if (choice == "BANSI") settings.music = MusicDialect::kBansi;
-    if (choice == "CTERM") settings.music = MusicDialect::kCterm;
-    if (choice == "OFF") settings.music = MusicDialect::kOff;
-    if (choice == "AUTO") settings.music = MusicDialect::kAuto;
+    if (const auto word = SettingChoice(settings::kMusic, music)) settings.music = kDialects[*word];
   }
   return settings;
 }

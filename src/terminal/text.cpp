@@ -59,12 +59,4 @@ double ReadNumber(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return upper;
-}
-
 }  // namespace corvreel

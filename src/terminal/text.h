@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.h"  // Upper, which the readers of this file use throughout
 #include "platform/whole_numbers.h"
 
 namespace corvreel {
@@ -27,7 +28,5 @@ std::string PlainNumber(double value);
 // comes back as such, for the caller to refuse.
 double ReadNumber(std::string_view text);
 
-// The text with its letters a to z upper-cased; other bytes unchanged.
-std::string Upper(std::string_view text);
 
 }  // namespace corvreel

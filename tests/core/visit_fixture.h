@@ -178,10 +178,16 @@ inline std::string Dorinfo(const std::string& port, const std::string& speed_lin
 // installed screen files, and the door as main builds it, with no caller's line until the game
 // opens one.
 struct VisitRig {
-  explicit VisitRig(const std::string& name) : dir(FreshDir(name)) {
+  // Another visit in a game directory that an earlier rig laid out.
+  struct InDir {
+    std::filesystem::path dir;
+  };
+
+  explicit VisitRig(const std::string& name) : VisitRig(InDir{FreshDir(name)}) {}
+  explicit VisitRig(InDir game) : dir(std::move(game.dir)) {
     for (const char* screen : {"FIRST.IMG", "NEWS.IMG", "CORVREEL.IMG", "CORVREEL.INS"}) {
       std::filesystem::copy_file(std::filesystem::path(CORVREEL_SOURCE_DIR) / "assets" / screen,
-                                 dir / screen);
+                                 dir / screen, std::filesystem::copy_options::skip_existing);
     }
     person.Interlude(TipScreen(), "\r");
     person.Interlude(SweepstakesScreen(), "\r");

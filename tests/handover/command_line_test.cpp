@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door_fixture.h"
@@ -64,14 +67,15 @@ TEST(CommandLine, WhatEachLineAsksFor) {
       {{"/h"}, Action::kHelp, "", ""},
       {{"-?"}, Action::kHelp, "", ""},
       {{"/?"}, Action::kHelp, "", ""},
-      {{"/?", "--check"}, Action::kHelp, "", ""},
-      {{"--version", "--help"}, Action::kHelp, "", ""},
+      {{"-h", "--HELP", "/?"}, Action::kHelp, "", ""},
       {{"--version"}, Action::kVersion, "", ""},
       {{"--check", "node2.cfg"}, Action::kCheck, "node2.cfg", ""},
       {{"--check", "-D", "door.sys"}, Action::kCheck, "", "door.sys"},
+      {{"node2.cfg", "--check", "-D", "door.sys"}, Action::kCheck, "node2.cfg", "door.sys"},
+      {{"--check", "--check"}, Action::kCheck, "", ""},
       {{"--league-keygen"}, Action::kLeagueKeygen, "", ""},
       {{"--League-Send"}, Action::kLeagueSend, "", ""},
-      {{"--league-sync", "--league-send"}, Action::kLeagueSync, "", ""},
+      {{"--league-sync", "/n3"}, Action::kLeagueSync, "", "", 3},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -103,6 +107,14 @@ TEST(CommandLine, MistakesSayWhatWasWrongInOneLine) {
       {{"-s", "-1"}, "-s needs a socket handle"},
       {{"/SOCKET", "12x"}, "/SOCKET needs a socket handle"},
       {{"-S1234567890"}, "-S1234567890 needs a socket handle"},
+      // One action a run: a second one is named with the first.
+      {{"--check", "--version"}, "--check and --version are two actions; give one"},
+      {{"--league-send", "x.cfg", "--check"},
+       "--league-send and --check are two actions; give one"},
+      {{"/?", "--check"}, "/? and --check are two actions; give one"},
+      {{"--version", "-h"}, "--version and -h are two actions; give one"},
+      {{"--league-sync", "--league-send"},
+       "--league-sync and --league-send are two actions; give one"},
   };
   for (const auto& [arguments, mistake] : cases) {
     const CommandLine line = ParseCommandLine(arguments);
@@ -144,14 +156,114 @@ TEST(CommandLine, HelpAndMistakesLeaveNoFileBehind) {
   std::filesystem::remove(out);
 }
 
-TEST(CommandLine, UsageNamesEveryOption) {
-  const std::string usage = UsageText();
-  for (const char* option :
-       {"--dropfile", "-D", "/D", "-N", "/N", "-S", "/S", "-SOCKET", "--check", "--help", "-H",
-        "/H", "-?", "/?", "--version", "/L", "-L", "corvreel-setup",
-        "--league-keygen", "--league-send", "--league-sync"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+// Every spelling of an option the program accepts, as --help and the manual page must list it:
+// an "=" ends one whose value is attached that way.
+const std::set<std::string> kAccepted = {
+    // the visit's
+    "/L", "-L", "-D", "/D", "--dropfile", "--dropfile=", "-N", "/N", "-S", "/S", "-SOCKET",
+    "/SOCKET",
+    // the actions
+    "--check", "--league-keygen", "--league-send", "--league-sync", "-H", "/H", "-?", "/?",
+    "--help", "--version"};
+
+// The option spellings in a list of them such as "-D, /D, --dropfile PATH, --dropfile=PATH".
+void TakeSpellings(std::string_view list, std::set<std::string>& spellings) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view item = list.substr(at, end - at);
+    item.remove_prefix(std::min(item.find_first_not_of(' '), item.size()));
+    const std::size_t stop = item.find_first_of(" =");
+    const std::string_view word =
+        item.substr(0, stop == std::string_view::npos ? item.size() : stop + (item[stop] == '='));
+    if (!word.empty() && (word[0] == '-' || word[0] == '/')) spellings.insert(std::string(word));
+    at = end + 1;
   }
+}
+
+// The options --help lists: each option line's spellings, up to the blanks before its words.
+std::set<std::string> HelpOptions() {
+  std::set<std::string> spellings;
+  const std::string usage = UsageText();
+  std::size_t at = 0;
+  for (std::size_t end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = usage.substr(at, end - at);
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first < 2 || first > 6 || (line[first] != '-' && line[first] != '/')) continue;
+    TakeSpellings(line.substr(first, line.find("  ", first) - first), spellings);
+  }
+  return spellings;
+}
+
+// A manual page's entry tag without its formatting: the font macro before it (".B ", ".BI "),
+// font changes (\fB \fI \fR \fP), zero-width marks (\&), quotes, and "\-" as the "-" it prints.
+std::string PlainTag(const std::string& tag) {
+  std::size_t start = 0;
+  if (tag.starts_with(".")) {
+    const std::size_t fonts = tag.find_first_not_of("BIR", 1);
+    if (fonts > 1 && fonts != std::string::npos && tag[fonts] == ' ') start = fonts + 1;
+  }
+  std::string plain;
+  for (std::size_t at = start; at < tag.size(); ++at) {
+    if (tag[at] == '"') continue;
+    if (tag[at] == '\\' && at + 1 < tag.size()) {
+      const char next = tag[at + 1];
+      if (next == 'f' && at + 2 < tag.size() &&
+          std::string_view("BIRP").find(tag[at + 2]) != std::string_view::npos) {
+        at += 2;
+        continue;
+      }
+      if (next == '&') {
+        ++at;
+        continue;
+      }
+      if (next == '-') {
+        plain += '-';
+        ++at;
+        continue;
+      }
+    }
+    plain += tag[at];
+  }
+  return plain;
+}
+
+// The options the manual page lists: the tag of each entry of its OPTIONS section, its
+// formatting taken out.
+std::set<std::string> ManualOptions() {
+  const std::string page = testing::ReadFile(std::string(CORVREEL_SOURCE_DIR) + "/docs/corvreel.6");
+  const std::size_t from = page.find("\n.SH OPTIONS\n");
+  const std::size_t to = page.find("\n.SH ", from + 1);
+  std::set<std::string> spellings;
+  std::size_t at = page.find("\n.TP\n", from);
+  for (; at < to; at = page.find("\n.TP\n", at + 1)) {
+    const std::size_t start = at + 5;
+    std::string tag = page.substr(start, page.find('\n', start) - start);
+    TakeSpellings(PlainTag(tag), spellings);
+  }
+  return spellings;
+}
+
+TEST(CommandLine, HelpAndTheManualPageListExactlyTheOptionsTheProgramTakes) {
+  for (const std::string& option : kAccepted) {
+    const bool takes_value =
+        option.size() == 2 && std::string_view("DNSdns").find(option[1]) != std::string_view::npos;
+    std::vector<std::string> arguments = {option};
+    if (option.back() == '=') arguments = {option + "door32.sys"};
+    if (takes_value || option.ends_with("SOCKET") || option == "--dropfile") {
+      arguments.push_back("3");
+    }
+    EXPECT_NE(ParseCommandLine(arguments).action, Action::kMistake) << option;
+  }
+  EXPECT_EQ(HelpOptions(), kAccepted);
+  EXPECT_EQ(ManualOptions(), kAccepted);
+}
+
+TEST(CommandLine, HelpNamesTheInstalledGuideAndTheSetupScript) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("/usr/share/doc/corvreel/sysop.md"), std::string::npos);
+  EXPECT_NE(usage.find("corvreel-setup"), std::string::npos);
 }
 
 }  // namespace

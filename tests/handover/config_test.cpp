@@ -122,24 +122,34 @@ TEST_F(ConfigTest, AFileOfFewerThanSixLinesIsAReadPastItsEnd) {
   }
 }
 
-TEST_F(ConfigTest, TheCheckRefusesNoDropFileAndZeroOrUnreadableValues) {
+TEST_F(ConfigTest, NoDropFileAndZeroOrUnreadableValuesAreRefused) {
   struct {
     std::string config;
+    std::string drop_file_option;
     bool refused;
   } cases[] = {
-      {"DOOR.SYS\n60\n50\n1\n\n\n", false},   {"\n60\n50\n1\n\n\n", true},
-      {"DOOR.SYS\n0\n50\n1\n\n\n", true},     {"DOOR.SYS\n60\n0\n1\n\n\n", true},
-      {"DOOR.SYS\n60\n50\n0\n\n\n", true},    {"DOOR.SYS\nsixty\n50\n1\n\n\n", true},
-      {"DOOR.SYS\n1E999\n50\n1\n\n\n", true},  // too large to hold: no limit at all
+      {"DOOR.SYS\n60\n50\n1\n\n\n", "", false},
+      {"\n60\n50\n1\n\n\n", "", true},
+      {"\n60\n50\n1\n\n\n", "NODE2/DOOR.SYS", false},  // the command line names it
+      {"DOOR.SYS\n0\n50\n1\n\n\n", "", true},
+      {"DOOR.SYS\n60\n0\n1\n\n\n", "", true},
+      {"DOOR.SYS\n60\n50\n0\n\n\n", "", true},
+      {"DOOR.SYS\nsixty\n50\n1\n\n\n", "", true},
+      {"DOOR.SYS\n1E999\n50\n1\n\n\n", "", true},  // too large to hold: no limit at all
   };
   for (const auto& c : cases) {
-    Config(c.config);
-    ReadConfig(door);
     Forget();
-    EXPECT_EQ(EndStatus([&] { CheckConfig(door); }), c.refused ? kStartRefused : -1) << c.config;
-    EXPECT_EQ(Console(),
-              c.refused ? "Incorrect or no configuration available.. Terminating...\r\n" : "")
+    Config(c.config);
+    EXPECT_EQ(EndStatus([&] { ReadConfig(door, c.drop_file_option); }),
+              c.refused ? kStartRefused : -1)
         << c.config;
+    EXPECT_EQ(Console(),
+              std::string(kClearLocal) +
+                  (c.refused ? "Incorrect or no configuration available.. Terminating...\r\n" : ""))
+        << c.config;
+    if (!c.refused) {
+      EXPECT_EQ(state.DropFile, c.drop_file_option.empty() ? "DOOR.SYS" : c.drop_file_option);
+    }
   }
 }
 

@@ -47,61 +47,31 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end 
   return text;
 }
 
-TEST_F(Door32Test, TheElevenLinesNameTheCallerAndTheLine) {
+// The line a DOOR32.SYS hands over is opened as it is (the readers' table shows the rest).
+TEST_F(Door32Test, TheLineHandedOverIsOpenedAsItIsAndNamedByThePlatform) {
   struct Case {
-    const char* name;
-    std::string file;
-    std::string text;
-    std::string user, speed;
-    float minutes;
-    std::string graphics;
-    int type;
-    long handle;
+    std::string type, handle;
+    int opened_type;
+    long opened_handle;
     std::string described;  // what the line is called until the platform has opened it
   };
   const Case cases[] = {
-      {"a standard-I/O door, 0/0", "DOOR32.SYS",
-       Lines({"0", "0", "38400", "Synchronet 3.22", "17", "John Smith", "Jack", "100", "45", "1",
-              "3"}),
-       "JOHN SMITH", "38400", 45, "GR", 0, 0, "STDIO"},
-      {"a standard-I/O door, 0/-1, LF", "door32.sys",
-       Lines({"0", "-1", "115200", "ENiGMA 0.0.14", "2", "ann lee", "annie", "20", "30", "0", "1"},
-             "\n"),
-       "ANN LEE", "115200", 30, "NG", 0, -1, "STDIO"},
-      {"a socket door without a socket, 2/-1", "Door32.Sys",
-       Lines({"2", "-1", "9600", "Mystic 1.12", "5", "Bo", "Bo", "10", "12", "2", "4"}), "BO",
-       "9600", 12, "GR", 2, -1, "SOCKET"},
-      {"a socket", "door32.sys",
-       Lines({"2", "7", "57600", "Magicka 0.15", "9", "Eve Day", "eve", "10", "20", "4", "2"},
-             "\n"),
-       "EVE DAY", "57600", 20, "GR", 2, 7, "SOCKET"},
-      {"a serial line", "DOOR32.SYS",
-       Lines({"1", "4", "2400", "Maximus 3", "1", "Al Bee", "al", "10", "50", "1", "1"}), "AL BEE",
-       "2400", 50, "GR", 1, 4, "SERIAL"},
-      {"extra lines", "DOOR32.SYS",
-       Lines({"2", "8", "19200", "Talisman", "3", "Cy Dee", "cy", "10", "5", "3", "9", "more"}),
-       "CY DEE", "19200", 5, "GR", 2, 8, "SOCKET"},
+      {"0", "0", 0, 0, "STDIO"},     {"0", "-1", 0, -1, "STDIO"}, {"2", "-1", 2, -1, "SOCKET"},
+      {"2", "7", 2, 7, "SOCKET"},    {"1", "4", 1, 4, "SERIAL"},  {"9", "4", 0, 4, "STDIO"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    SCOPED_TRACE(c.type + "/" + c.handle);
     opener.requests.clear();
-    Drop(c.file, c.text);
-    state.MinutesAllowed = 60;
+    Drop("DOOR32.SYS", Door32(c.type, c.handle));
     IdentifyCaller(door, "");
-    EXPECT_EQ(state.UserName, c.user);  // the real name, not the handle
-    EXPECT_EQ(state.ConnectSpeed, c.speed);
-    EXPECT_EQ(state.PortSpeed, c.speed);
-    EXPECT_EQ(state.Graphics, c.graphics);
-    EXPECT_FLOAT_EQ(state.MinutesAllowed, c.minutes);
     // The platform names the line it found; the status line and the error log use that name.
-    machine.link.name = std::string("line of ") + c.name;
+    machine.link.name = "line " + c.type + "/" + c.handle;
     OpenChannels(door, opener);
     ASSERT_EQ(opener.requests.size(), 1u);
-    EXPECT_EQ(opener.requests[0].handed_over_type, c.type);
-    EXPECT_EQ(opener.requests[0].handle, c.handle);
+    EXPECT_EQ(opener.requests[0].handed_over_type, c.opened_type);
+    EXPECT_EQ(opener.requests[0].handle, c.opened_handle);
     EXPECT_EQ(opener.requests[0].description, c.described);
+    EXPECT_EQ(opener.requests[0].speed, 38400);
     EXPECT_EQ(state.CommPort, machine.link.name);
     EXPECT_TRUE(door.Remote());
   }

@@ -47,68 +47,100 @@ struct DropFileTest : DoorTest {
   }
 };
 
-TEST_F(DropFileTest, LongDoorSysWithLinuxLineEndsNamesTheCaller) {
-  Drop("DOOR.SYS", DoorSys("COM2"));
-  IdentifyCaller(door, "");
-  EXPECT_EQ(state.CommPort, "COM2:");
-  EXPECT_EQ(state.ConnectSpeed, "19200");
-  EXPECT_EQ(state.PortSpeed, "38400");
-  EXPECT_EQ(state.UserName, "JOHN SMITH");
-  EXPECT_EQ(state.Graphics, "GR");
-  EXPECT_FLOAT_EQ(state.DropMinutes, 45.0f);
-  EXPECT_FLOAT_EQ(state.MinutesAllowed, 45.0f);  // 60 from the configuration, lowered
-  EXPECT_EQ(state.CurrentFile, "DOOR.SYS");
+// Lines ended by `end`.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
 }
 
-TEST_F(DropFileTest, DoorSysPortLineGivesThePortName) {
-  struct {
-    std::string line;
-    std::string port;
-  } cases[] = {
-      {"COM2", "COM2:"},  {"COM2:", "COM2:"},  {"com2", "COM2:"}, {"COM0", "LOCAL"},
-      {"COM0:", "LOCAL"}, {"COM10", "COM10:"},  // kept whole, for the channel set-up to refuse
+// Each reader on the files hosts write: the caller, the line and the minutes it names.
+TEST(DropFileReaders, EachFileNamesTheCallerAndTheLine) {
+  struct Case {
+    const char* name;
+    DropKind kind;
+    std::string text;
+    std::string port, connect_speed, port_speed, user, graphics;
+    float minutes;
+    int door32_type = -1;
+    long door32_handle = 0;
   };
-  for (const auto& c : cases) {
-    Drop("door.sys", DoorSys(c.line, "\r\n"));
-    ReadDoorSys(door);
-    EXPECT_EQ(state.CommPort, c.port) << c.line;
+  const DropKind kDoorSys = DropKind::kDoorSys;
+  const DropKind kDorinfo = DropKind::kDorinfo;
+  const DropKind kDoor32 = DropKind::kDoor32;
+  const Case cases[] = {
+      {"a long DOOR.SYS, LF", kDoorSys, DoorSys("COM2"), "COM2:", "19200", "38400", "JOHN SMITH",
+       "GR", 45},
+      {"DOOR.SYS COM2:", kDoorSys, DoorSys("COM2:", "\r\n"), "COM2:", "19200", "38400",
+       "JOHN SMITH", "GR", 45},
+      {"DOOR.SYS com2", kDoorSys, DoorSys("com2"), "COM2:", "19200", "38400", "JOHN SMITH", "GR",
+       45},
+      {"DOOR.SYS COM0", kDoorSys, DoorSys("COM0"), "LOCAL", "19200", "38400", "JOHN SMITH", "GR",
+       45},
+      {"DOOR.SYS COM0:", kDoorSys, DoorSys("COM0:"), "LOCAL", "19200", "38400", "JOHN SMITH", "GR",
+       45},
+      // Kept whole, for the channels to refuse: cut to four, it would be another node's COM1.
+      {"DOOR.SYS COM10", kDoorSys, DoorSys("COM10"), "COM10:", "19200", "38400", "JOHN SMITH",
+       "GR", 45},
+      {"DORINFO speed with BAUD", kDorinfo, Dorinfo("COM2", "2400 BAUD,N,8,1", "1"), "COM2:",
+       "2400", "2400", "JOHN SMITH", "GR", 45},
+      {"DORINFO speed alone", kDorinfo, Dorinfo("COM2:", "57600", "2"), "COM2:", "57600",
+       "57600", "JOHN SMITH", "GR", 45},
+      {"DORINFO no graphics", kDorinfo, Dorinfo("com1", "19200,N,8,1", "0"), "COM1:", "19200",
+       "19200", "JOHN SMITH", "NG", 45},
+      {"DORINFO COM0", kDorinfo, Dorinfo("COM0", "0 BAUD,N,8,1", "1"), "LOCAL", "0", "0",
+       "JOHN SMITH", "GR", 45},
+      {"DOOR32 standard I/O, 0/0", kDoor32,
+       Lines({"0", "0", "38400", "Synchronet 3.22", "17", "John Smith", "Jack", "100", "45", "1",
+              "3"}),
+       "STDIO", "38400", "38400", "JOHN SMITH", "GR", 45, 0, 0},
+      {"DOOR32 standard I/O, 0/-1, LF", kDoor32,
+       Lines({"0", "-1", "115200", "ENiGMA 0.0.14", "2", "ann lee", "annie", "20", "30", "0", "1"},
+             "\n"),
+       "STDIO", "115200", "115200", "ANN LEE", "NG", 30, 0, -1},
+      {"DOOR32 socket door without a socket, 2/-1", kDoor32,
+       Lines({"2", "-1", "9600", "Mystic 1.12", "5", "Bo", "Bo", "10", "12", "2", "4"}), "SOCKET",
+       "9600", "9600", "BO", "GR", 12, 2, -1},
+      {"DOOR32 socket", kDoor32,
+       Lines({"2", "7", "57600", "Magicka 0.15", "9", "Eve Day", "eve", "10", "20", "4", "2"},
+             "\n"),
+       "SOCKET", "57600", "57600", "EVE DAY", "GR", 20, 2, 7},
+      {"DOOR32 serial line", kDoor32,
+       Lines({"1", "4", "2400", "Maximus 3", "1", "Al Bee", "al", "10", "50", "1", "1"}), "SERIAL",
+       "2400", "2400", "AL BEE", "GR", 50, 1, 4},
+      {"DOOR32 extra lines", kDoor32,
+       Lines({"2", "8", "19200", "Talisman", "3", "Cy Dee", "cy", "10", "5", "3", "9", "more"}),
+       "SOCKET", "19200", "19200", "CY DEE", "GR", 5, 2, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DropFileRead read = ParseDropFile(c.kind, c.text, "DROP");
+    ASSERT_FALSE(read.fault) << read.fault->what();
+    EXPECT_EQ(read.caller.CommPort, c.port);
+    EXPECT_EQ(read.caller.ConnectSpeed, c.connect_speed);
+    EXPECT_EQ(read.caller.PortSpeed, c.port_speed);
+    EXPECT_EQ(read.caller.UserName, c.user);  // DOOR32.SYS: the real name, not the handle
+    EXPECT_EQ(read.caller.Graphics, c.graphics);
+    EXPECT_FLOAT_EQ(read.caller.DropMinutes, c.minutes);
+    EXPECT_EQ(read.caller.Door32Type, c.door32_type);
+    EXPECT_EQ(read.caller.Door32Handle, c.door32_handle);
   }
 }
 
-TEST_F(DropFileTest, TheDropFileOnlyLowersTheConfiguredMinutes) {
-  state.MinutesAllowed = 30;
-  Drop("DOOR.SYS", DoorSys("COM1"));
-  ReadDoorSys(door);
-  EXPECT_FLOAT_EQ(state.MinutesAllowed, 30.0f);
-}
-
-TEST_F(DropFileTest, DorinfoNamesTheCaller) {
-  Drop("DORINFO1.DEF", Dorinfo("COM2", "2400 BAUD,N,8,1", "1"));
-  IdentifyCaller(door, "");
-  EXPECT_EQ(state.CommPort, "COM2:");
-  EXPECT_EQ(state.ConnectSpeed, "2400");
-  EXPECT_EQ(state.PortSpeed, "2400");
-  EXPECT_EQ(state.UserName, "JOHN SMITH");
-  EXPECT_EQ(state.Graphics, "GR");
-  EXPECT_FLOAT_EQ(state.MinutesAllowed, 45.0f);
-}
-
-TEST_F(DropFileTest, DorinfoPortSpeedAndGraphicsLines) {
+// Start-up puts the caller in the door's fields; the drop file only lowers the minutes.
+TEST_F(DropFileTest, StartUpTakesTheCallerAndOnlyLowersTheConfiguredMinutes) {
   struct {
-    std::string port_line, speed_line, graphics_line;
-    std::string port, speed, graphics;
-  } cases[] = {
-      {"COM2:", "57600", "2", "COM2:", "57600", "GR"},  // the speed alone
-      {"com1", "19200,N,8,1", "0", "COM1:", "19200", "NG"},
-      {"COM0", "0 BAUD,N,8,1", "1", "LOCAL", "0", "GR"},
-  };
+    float configured, after;
+  } cases[] = {{60, 45}, {30, 30}};
   for (const auto& c : cases) {
-    Drop("dorinfo1.def", Dorinfo(c.port_line, c.speed_line, c.graphics_line));
-    ReadDorinfo(door);
-    EXPECT_EQ(state.CommPort, c.port) << c.port_line;
-    EXPECT_EQ(state.ConnectSpeed, c.speed) << c.speed_line;
-    EXPECT_EQ(state.PortSpeed, c.speed) << c.speed_line;
-    EXPECT_EQ(state.Graphics, c.graphics) << c.graphics_line;
+    state.MinutesAllowed = c.configured;
+    Drop("DOOR.SYS", DoorSys("COM2"));
+    IdentifyCaller(door, "");
+    EXPECT_EQ(state.CommPort, "COM2:");
+    EXPECT_EQ(state.UserName, "JOHN SMITH");
+    EXPECT_FLOAT_EQ(state.DropMinutes, 45.0f);
+    EXPECT_FLOAT_EQ(state.MinutesAllowed, c.after) << c.configured;
+    EXPECT_EQ(state.CurrentFile, "DOOR.SYS");
   }
 }
 

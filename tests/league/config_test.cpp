@@ -1,12 +1,9 @@
-// LEAGUE.CFG and the board's secret key as the door reads them, and --check's lines for them.
+// LEAGUE.CFG and the board's secret key as the door reads them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 
-#include "core/check_report.h"
-#include "core/league_check.h"
 #include "league/league_run.h"
 #include "league_fixture.h"
 
@@ -56,11 +53,31 @@ TEST_F(LeagueTest, AWrongConfigurationSaysWhatAndWhere) {
       {good + "colour red\n", "line 9: unknown keyword colour"},
       {good + "league\n", "line 9: league has no value"},
       {good + std::string(70000, '#'), "longer than 65536 bytes"},
+      {good + "hub 21:1/300\n", "the hub 21:1/300 is not a member"},
+      {good + "hub 21:1/100 21:1/900\n", "the hub's member 21:1/900 is not a member"},
+      {good + "hub 21:1/100 somewhere\n", "line 9: not an address of a member"},
+      {good + "hub 21:1/100\nhub 21:1/200\n", "line 10: a second hub line"},
+      {good + "busy-stale 0\n", "line 9: not a number of minutes"},
   };
   for (const Wrong& wrong : cases) {
     const league::ConfigRead read = league::ParseLeagueConfig(wrong.text, game);
     EXPECT_FALSE(read.config) << wrong.fault;
     EXPECT_EQ(read.fault.substr(0, std::string(wrong.fault).size()), wrong.fault);
+  }
+}
+
+TEST(BoardName, ANameShowsWholeUpToItsWidthAndIsCutAtAWordBeyondIt) {
+  const std::pair<const char*, const char*> names[] = {
+      {"The Lighthouse", "The Lighthouse"},
+      {"Fifteen Letters", "Fifteen Letters"},  // the width, exactly
+      {"Harbour Lights BBS", "Harbour..."},
+      {"The Lighthouse Keepers", "The..."},
+      {"Supercalifragilistic", "Supercalifra..."},
+      {"A Very Long Board Name", "A Very Long..."},
+  };
+  for (const auto& [given, shown] : names) {
+    EXPECT_EQ(league::BoardName(given), shown) << given;
+    EXPECT_LE(league::BoardName(given).size(), league::kBoardNameWidth);
   }
 }
 
@@ -88,41 +105,6 @@ TEST_F(LeagueTest, KeygenMakesAKeyOnlyThisUserMayReadAndNeverReplacesOne) {
   const league::KeygenResult again = league::MakeKeyFile(game / "NEW.KEY");
   EXPECT_EQ(again.public_key, "");
   EXPECT_EQ(league::ReadSecret(game / "NEW.KEY").seed, read.seed) << "the old key is kept";
-}
-
-// --check's lines for the league, and how many failed.
-std::pair<std::string, int> Checked(const std::filesystem::path& game) {
-  std::ostringstream out;
-  check::Report report(out);
-  check::CheckLeague(report, game);
-  return {out.str(), report.failures()};
-}
-
-TEST_F(LeagueTest, TheCheckLooksAtTheLeagueAndChangesNothing) {
-  const auto [ready, failures] = Checked(game);
-  EXPECT_EQ(failures, 0) << ready;
-  EXPECT_NE(ready.find("ok      LEAGUE.CFG: league \"Corvanta Cup\", this board 21:1/100 "
-                       "\"Lighthouse\", 2 members"),
-            std::string::npos)
-      << ready;
-  EXPECT_FALSE(std::filesystem::exists(game / "league")) << "the check made nothing";
-
-  std::filesystem::remove(inbound);
-  ::chmod((game / "LEAGUE.KEY").c_str(), 0644);
-  const auto [broken, broken_failures] = Checked(game);
-  EXPECT_EQ(broken_failures, 2) << broken;
-  EXPECT_NE(broken.find("FAILED  league inbound"), std::string::npos);
-  EXPECT_NE(broken.find("FAILED  league secret key"), std::string::npos);
-
-  std::filesystem::remove(game / "LEAGUE.CFG");
-  EXPECT_EQ(Checked(game), std::make_pair(std::string(), 0)) << "no league: not a word";
-}
-
-TEST_F(LeagueTest, TheCheckFindsAKeyThatIsNotTheBoardsOwn) {
-  testing::WriteFile(game / "LEAGUE.KEY", league::HexText(other_seed) + "\n");
-  const auto [lines, failures] = Checked(game);
-  EXPECT_EQ(failures, 1);
-  EXPECT_NE(lines.find("not the key whose public half the member list gives"), std::string::npos);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ struct LeagueVisit : testing::LeagueTest {
 std::string ShownRow(int row, const std::string& rank, const std::string& alias,
                      const std::string& money, const std::string& board, const std::string& spins) {
   return "\x1b[" + std::to_string(row) + ";10H\x1b[37m " + rank + " \x1b[33m" + alias + money +
-         "  " + board + spins;
+         " " + board + spins;
 }
 
 TEST_F(LeagueVisit, KeyLShowsBothBoardsPlayersAndTheSaveSendsTheNewStandings) {
@@ -87,27 +87,28 @@ TEST_F(LeagueVisit, KeyLShowsBothBoardsPlayersAndTheSaveSendsTheNewStandings) {
   ASSERT_EQ(rig.Run(""), 0);
 
   const std::string& caller = rig.Caller();
-  EXPECT_NE(caller.find("\x1b[6;10H\x1b[1;37;40m    PLAYER                 TOTAL MONEY  BOARD"
-                        "         SPINS"),
+  EXPECT_NE(caller.find("\x1b[6;10H\x1b[1;37;40m    PLAYER                 TOTAL MONEY BOARD"
+                        "            SPINS"),
             std::string::npos);
   // Before this visit's save only the other board's standings were kept.
-  EXPECT_NE(caller.find(ShownRow(8, " 1", "BELLE                ", "       90,000", "Harbour      ",
-                                 "    10")),
+  EXPECT_NE(caller.find(ShownRow(8, " 1", "BELLE                ", "       90,000",
+                                 "Harbour        ", "     10")),
             std::string::npos);
-  EXPECT_NE(caller.find(ShownRow(9, " 2", "BOBBY                ", "        5,000", "Harbour      ",
-                                 "     3")),
+  EXPECT_NE(caller.find(ShownRow(9, " 2", "BOBBY                ", "        5,000",
+                                 "Harbour        ", "      3")),
             std::string::npos);
   EXPECT_NE(caller.find("LEAGUE STANDINGS: Corvanta Cup"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[18;10H\x1b[1;37;40mMonth 1994-12"), std::string::npos);
 
   // The save sent this board's top ten, and the bulletin now has both boards.
   const std::string listed = testing::ReadFile(outbound / "000100c8.flo");
   ASSERT_FALSE(listed.empty());
   const std::string bulletin = rig.Read("BLTL.");
   EXPECT_NE(bulletin.find(ShownRow(9, " 2", "LUCKY JANE           ", "       25,300",
-                                   "Lighthouse   ", "   212")),
+                                   "Lighthouse     ", "    212")),
             std::string::npos);
   EXPECT_NE(bulletin.find(ShownRow(11, " 4", "SMITTY               ", "          400",
-                                   "Lighthouse   ", "    35")),
+                                   "Lighthouse     ", "     35")),
             std::string::npos);
   const std::string page = rig.Read("scoreboard.html");
   EXPECT_NE(page.find("<td>LUCKY JANE</td><td class=\"num\">25,300</td><td>12-08-1994</td>"),

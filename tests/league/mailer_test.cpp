@@ -1,158 +1,29 @@
-// Two boards of one league on this machine's loopback, each with its own binkd: visits played
-// on both, the standings carried by the mailers, and each board's league board showing the
-// players of both. Every wait is bounded, and the test stops the daemons it started.
-#include <arpa/inet.h>
+// The league end to end on this machine's loopback, each board with its own binkd: three boards
+// and a hub, each board linked to the hub alone, with a packet lost, one repeated and one late;
+// and a board whose mailer runs as another user in the door's group.
+#include <grp.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
-#include <chrono>
-#include <ctime>
 #include <string>
-#include <thread>
 
+#include "binkd_board.h"
 #include "core/visit_fixture.h"
-#include "league_fixture.h"
 
 namespace corvreel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MailBoard;
 using testing::ReadFile;
+using testing::Today;
+using testing::Within;
 namespace prompt = testing::prompt;
 
-constexpr const char* kBinkd = "/usr/sbin/binkd";
-constexpr auto kCarryLimit = std::chrono::seconds(30);
-constexpr auto kPollPause = std::chrono::milliseconds(100);
-
-// Today as "MM-DD-YYYY" on this machine's clock, which --league-sync reads too.
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
-
-// A loopback port nobody listens on now.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-// One board: its game directory, the mailer's folders, and its binkd while it runs.
-struct Board {
-  std::string address, other_address;
-  fs::path root;
-  int port = 0;
-  pid_t binkd = -1;
-
-  fs::path Game() const { return root / "game"; }
-  fs::path Outbound() const { return root / "outb"; }
-  fs::path Inbound() const { return root / "inb"; }
-
-  void LayOut() {
-    for (const fs::path& dir : {Game(), Outbound(), Inbound(), root / "tmp"}) {
-      fs::create_directories(dir);
-    }
-    for (const char* screen : {"FIRST.IMG", "NEWS.IMG", "CORVREEL.IMG", "CORVREEL.INS"}) {
-      fs::copy_file(fs::path(CORVREEL_SOURCE_DIR) / "assets" / screen, Game() / screen);
-    }
-    testing::InstallLeague(Game(), address, Outbound(), Inbound());
-  }
-
-  void StartMailer(int other_port) {
-    const fs::path config = root / "binkd.cfg";
-    testing::WriteFile(config, "domain fidonet " + Outbound().string() +
-                                   " 21\n"
-                                   "address " +
-                                   address +
-                                   "@fidonet\n"
-                                   "sysname \"Board " +
-                                   address +
-                                   "\"\nlocation \"Loopback\"\n"
-                                   "sysop \"Sysop\"\nnodeinfo 115200,TCP,BINKP\n"
-                                   "bindaddr 127.0.0.1\niport " +
-                                   std::to_string(port) +
-                                   "\n"
-                                   "inbound " +
-                                   Inbound().string() +
-                                   "\n"
-                                   "inbound-nonsecure " +
-                                   Inbound().string() +
-                                   "\n"
-                                   "temp-inbound " +
-                                   (root / "tmp").string() +
-                                   "\n"
-                                   "log " +
-                                   (root / "binkd.log").string() +
-                                   "\nloglevel 4\nconlog 0\n"
-                                   "pid-file " +
-                                   (root / "binkd.pid").string() +
-                                   "\n"
-                                   "rescan-delay 1\ncall-delay 1\ntry 1000\n"
-                                   "node " +
-                                   other_address +
-                                   "@fidonet 127.0.0.1:" + std::to_string(other_port) + " -\n");
-    binkd = ::fork();
-    if (binkd == 0) {
-      ::setpgid(0, 0);  // its own group: stopping it stops the children it forks too
-      const std::string out = (root / "binkd.out").string();
-      FILE* sink = std::freopen(out.c_str(), "w", stdout);
-      (void)sink;
-      ::dup2(STDOUT_FILENO, STDERR_FILENO);
-      ::execl(kBinkd, "binkd", config.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::setpgid(binkd, binkd);
-  }
-
-  // Stops the binkd this test started: its process group, politely, then surely.
-  void StopMailer() {
-    if (binkd <= 0) return;
-    ::kill(-binkd, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::waitpid(binkd, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > until) {
-        ::kill(-binkd, SIGKILL);
-        ::waitpid(binkd, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(kPollPause);
-    }
-    ::kill(-binkd, SIGKILL);  // children left behind by the group's leader
-    binkd = -1;
-  }
-
-  ~Board() { StopMailer(); }
-};
-
-// Whether a league packet has come into `inbound`, waiting at most kCarryLimit.
-bool PacketArrives(const fs::path& inbound) {
-  const auto until = std::chrono::steady_clock::now() + kCarryLimit;
-  while (std::chrono::steady_clock::now() < until) {
-    for (const auto& entry : fs::directory_iterator(inbound)) {
-      if (entry.path().extension() == ".crl") return true;
-    }
-    std::this_thread::sleep_for(kPollPause);
-  }
-  return false;
-}
-
-// A visit on the board, in its own game directory: the caller comes, withdraws 250 from the
-// bank, does `at_machine`, and quits. Returns what the caller's screen got.
-std::string Visit(const Board& board, const std::string& players, const std::string& caller,
+// A visit on the board: the caller comes, withdraws 250 from the bank, does `at_machine`, and
+// quits. Returns what the caller's screen got.
+std::string Visit(const MailBoard& board, const std::string& players, const std::string& caller,
                   const std::vector<testing::Answer>& at_machine) {
   fake::FakeMachine machine;
   machine.clock.SetDate(Today());
@@ -175,62 +46,224 @@ std::string Visit(const Board& board, const std::string& players, const std::str
   return machine.link.sent;
 }
 
-// The standings of both boards as every view of either board must show them.
-void ShowsBothBoards(const std::string& text, const std::string& board) {
-  for (const char* piece : {"BELLE", "90,000", "Harbour", "LUCKY JANE", "25,300", "Lighthouse",
-                            "BOBBY", "5,000", "SMITTY", "400"}) {
-    EXPECT_NE(text.find(piece), std::string::npos) << board << " lacks " << piece;
-  }
-  EXPECT_LT(text.find("BELLE"), text.find("LUCKY JANE")) << board;
-  EXPECT_LT(text.find("LUCKY JANE"), text.find("BOBBY")) << board;
-  EXPECT_LT(text.find("BOBBY"), text.find("SMITTY")) << board;
+// The month's player file of a board with two players (name, alias, money, spins).
+std::string Players(const std::string& first, const std::string& second) {
+  const std::string today = Today();
+  return today.substr(0, 3) + "01" + today.substr(5) + "\r\n" + first + ", 0," + today + ",Y\r\n" +
+         second + ", 0," + today + ",N\r\n";
 }
 
-TEST(LeagueOverTheMailer, EachBoardShowsThePlayersOfBoth) {
-  ASSERT_TRUE(fs::exists(kBinkd)) << "binkd is missing: scripts/deps installs it";
+// Runs the door's league command in the board's game directory (`prefix` in front: another
+// user); returns what it said.
+std::string Command(const MailBoard& board, const std::string& action,
+                    const std::string& prefix = "") {
+  const fs::path said = board.root / "command.out";
+  const std::string line = "cd '" + board.Game().string() + "' && " + prefix +
+                           "'" CORVREEL_BINARY "' " + action + " >'" + said.string() + "' 2>&1";
+  EXPECT_EQ(std::system(line.c_str()), 0) << line << "\n" << ReadFile(said);
+  return ReadFile(said);
+}
+
+// The packets listed for sending in a board's outbound, and the files they name.
+void Unlist(const MailBoard& board, const fs::path& keep_as = {}) {
+  for (const auto& entry : fs::directory_iterator(board.Outbound())) {
+    if (entry.path().extension() != ".flo") continue;
+    const std::string lines = ReadFile(entry.path());
+    const fs::path packet = lines.substr(1, lines.find('\n') - 1);
+    if (!keep_as.empty()) fs::copy_file(packet, keep_as);
+    fs::remove(packet);
+    fs::remove(entry.path());
+  }
+}
+
+// Every view of a board lists these players with their money and board, richest first.
+void ShowsAll(const std::string& text, const std::string& view,
+              const std::vector<std::vector<const char*>>& rows) {
+  std::size_t last = 0;
+  for (const auto& row : rows) {
+    const std::size_t at = text.find(row[0]);
+    ASSERT_NE(at, std::string::npos) << view << " lacks " << row[0];
+    EXPECT_GT(at, last) << view << ": " << row[0] << " out of order";
+    last = at;
+    for (const char* piece : row) {
+      EXPECT_NE(text.find(piece, at), std::string::npos) << view << " lacks " << piece;
+    }
+  }
+}
+
+TEST(LeagueOverTheMailer, ThreeBoardsLinkedOnlyToTheHubShowEveryPlayer) {
+  ASSERT_TRUE(fs::exists(testing::kBinkd)) << "binkd is missing: scripts/deps installs it";
   const fs::path root = testing::FreshDir("mailer");
-  Board lighthouse{"21:1/100", "21:1/200", root / "lighthouse"};
-  Board harbour{"21:1/200", "21:1/100", root / "harbour"};
-  lighthouse.LayOut();
-  harbour.LayOut();
+  MailBoard hub{"21:1/1", 51, "League Hub", root / "hub"};
+  MailBoard lighthouse{"21:1/100", 1, "The Lighthouse", root / "lighthouse"};
+  MailBoard harbour{"21:1/200", 101, "Harbour Lights", root / "harbour"};
+  MailBoard quay{"21:1/300", 151, "Quay", root / "quay"};
+  const std::vector<const MailBoard*> members = {&hub, &lighthouse, &harbour, &quay};
+  for (MailBoard* board : {&hub, &lighthouse, &harbour, &quay}) {
+    board->LayOut(members, "hub 21:1/1\n");
+  }
 
-  // The month's player files as each board has them; the visits save them, and the saves send.
-  const std::string today = Today();
-  const std::string month_start = today.substr(0, 3) + "01" + today.substr(5);
-  Visit(lighthouse,
-        month_start + "\r\nJANE ROE,LUCKY JANE, 25300, 212, 0," + today + ",Y\r\n" +
-            "JOHN SMITH,SMITTY, 400, 35, 0," + today + ",N\r\n",
+  // The visits save the month's player files, and each save sends to the hub alone. Harbour's
+  // first packet is lost on the way; its next visit sends again. Quay's first is held back, to
+  // come late; its scheduled send follows it.
+  Visit(lighthouse, Players("JANE ROE,LUCKY JANE, 25300, 212", "JOHN SMITH,SMITTY, 400, 35"),
         "John Smith", {});
-  Visit(harbour,
-        month_start + "\r\nANNA BELL,BELLE, 90000, 10, 0," + today + ",Y\r\n" +
-            "BOB STONE,BOBBY, 5000, 3, 0," + today + ",N\r\n",
-        "Bob Stone", {});
-  ASSERT_TRUE(fs::exists(lighthouse.Outbound() / "000100c8.flo"));
-  ASSERT_TRUE(fs::exists(harbour.Outbound() / "00010064.flo"));
+  Visit(harbour, Players("ANNA BELL,BELLE, 80000, 9", "BOB STONE,BOBBY, 5000, 3"), "Bob Stone", {});
+  Visit(quay, Players("SAL TEE,SALTY, 12000, 40", "PIP ER,PIPER, 750, 6"), "Pip Er", {});
+  for (const MailBoard* board : {&lighthouse, &harbour, &quay}) {
+    ASSERT_TRUE(fs::exists(board->Outbound() / "00010001.flo")) << board->name;
+    ASSERT_FALSE(fs::exists(board->Outbound() / "000100c8.flo")) << "no link but the hub";
+  }
+  Unlist(harbour);
+  Visit(harbour, Players("ANNA BELL,BELLE, 90000, 10", "BOB STONE,BOBBY, 5000, 3"), "Bob Stone",
+        {});
+  const fs::path late = root / "late.crl";
+  Unlist(quay, late);
+  Command(quay, "--league-send");
 
-  lighthouse.port = FreePort();
-  harbour.port = FreePort();
-  lighthouse.StartMailer(harbour.port);
-  harbour.StartMailer(lighthouse.port);
-  ASSERT_TRUE(PacketArrives(harbour.Inbound())) << ReadFile(lighthouse.root / "binkd.log");
-  ASSERT_TRUE(PacketArrives(lighthouse.Inbound())) << ReadFile(harbour.root / "binkd.log");
+  // The hub takes in what arrives as binkd's exec hook runs the sync, and relays it at once.
+  hub.StartMailer({&lighthouse, &harbour, &quay}, "exec \"/bin/sh -c 'cd " + hub.Game().string() +
+                                                      " && " CORVREEL_BINARY
+                                                      " --league-sync'\" *.crl *.CRL\n");
+  for (MailBoard* board : {&lighthouse, &harbour, &quay}) board->StartMailer({&hub});
+  const auto everyone_has_everyone = [&] {
+    return lighthouse.PacketsOf(harbour) && lighthouse.PacketsOf(quay) &&
+           harbour.PacketsOf(lighthouse) && harbour.PacketsOf(quay) && quay.PacketsOf(lighthouse) &&
+           quay.PacketsOf(harbour);
+  };
+  ASSERT_TRUE(Within(everyone_has_everyone)) << hub.Log() << lighthouse.Log();
+  for (MailBoard* board : {&hub, &lighthouse, &harbour, &quay}) board->StopMailer();
+
+  // A repeat of Lighthouse's packet and Quay's late one reach the hub: neither goes further.
+  const auto listed = [&] {
+    std::string lines;
+    for (const auto& entry : fs::directory_iterator(hub.Outbound())) {
+      if (entry.path().extension() == ".flo") lines += ReadFile(entry.path());
+    }
+    return lines;
+  };
+  const std::string listed_before = listed();
+  const std::string tag = league::LeagueTag("Corvanta Cup");
+  fs::copy_file(hub.Game() / "league/boards/0015000100640000.crl",
+                hub.Inbound() / (tag + "-0015000100640000-1.crl"));
+  fs::copy_file(late, hub.Inbound() / (tag + "-00150001012c0000-1.crl"));
+  EXPECT_EQ(Command(hub, "--league-sync"), "packets taken: 0, ignored: 2, bad: 0\n");
+  EXPECT_EQ(listed(), listed_before);
+
+  const std::vector<std::vector<const char*>> all = {{"BELLE", "90,000", "Harbour Lights"},
+                                                     {"LUCKY JANE", "25,300", "The Lighthouse"},
+                                                     {"SALTY", "12,000", "Quay"},
+                                                     {"BOBBY", "5,000", "Harbour Lights"},
+                                                     {"PIPER", "750", "Quay"},
+                                                     {"SMITTY", "400", "The Lighthouse"}};
+  const std::pair<MailBoard*, const char*> callers[] = {
+      {&lighthouse, "John Smith"}, {&harbour, "Bob Stone"}, {&quay, "Pip Er"}};
+  for (const auto& [board, caller] : callers) {
+    SCOPED_TRACE(board->name);
+    Command(*board, "--league-sync");
+    ShowsAll(ReadFile(board->Game() / "BLTL."), "BLTL.", all);
+    ShowsAll(ReadFile(board->Game() / "league.html"), "league.html", all);
+    const std::string screen = Visit(
+        *board, "", caller, {{prompt::kMenu, "L"}, {"\x1b[24;68H\x1b[1;33;40m<Enter>", "\r"}});
+    const std::size_t shown = screen.find("LEAGUE STANDINGS: Corvanta Cup");
+    ASSERT_NE(shown, std::string::npos) << "key L showed no league board";
+    ShowsAll(screen.substr(shown), "the L screen", all);
+  }
+}
+
+// A group and two users in it for the life of a test: the BBS's user, under which the door runs,
+// and the mailer's, as Debian runs binkd. Named after this process, so suites that run at once
+// never share them; removed at the end.
+struct SharedGroup {
+  std::string group = "crlleague" + std::to_string(::getpid());
+  std::string door = "crlbbs" + std::to_string(::getpid());
+  std::string mailer = "crlftn" + std::to_string(::getpid());
+  bool made = false;
+
+  SharedGroup() {
+    made = std::system(("groupadd " + group + " && useradd -M -N -g " + group +
+                        " -s /usr/sbin/nologin " + door + " && useradd -M -N -g " + group +
+                        " -s /usr/sbin/nologin " + mailer + " >/dev/null 2>&1")
+                           .c_str()) == 0;
+  }
+  ~SharedGroup() {
+    const int ignored = std::system(("userdel " + door + " 2>/dev/null; userdel " + mailer +
+                                     " 2>/dev/null; groupdel " + group + " 2>/dev/null")
+                                        .c_str());
+    (void)ignored;
+  }
+  // Gives `dir` to `user` and the group, setgid and writable by the group.
+  void Give(const fs::path& dir, const std::string& user) const {
+    const passwd* owner = ::getpwnam(user.c_str());
+    const struct group* shared = ::getgrnam(group.c_str());
+    ASSERT_TRUE(owner && shared);
+    ASSERT_EQ(::chown(dir.c_str(), owner->pw_uid, shared->gr_gid), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+  }
+  // Becomes the mailer's user with umask 002, in a child about to start binkd.
+  void BecomeMailer() const {
+    const passwd* owner = ::getpwnam(mailer.c_str());
+    const gid_t gid = owner->pw_gid;
+    if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(owner->pw_uid) != 0) {
+      ::_exit(126);
+    }
+    ::umask(002);
+  }
+  // What runs a door command as the BBS's user under umask 002.
+  std::string AsDoor() const {
+    return "runuser -u " + door + " -- sh -c 'umask 002 && exec \"$0\" \"$@\"' ";
+  }
+};
+
+TEST(LeagueOverTheMailer, TheMailerAsAnotherUserOfTheDoorsGroupSendsWhatTheDoorMade) {
+  ASSERT_TRUE(fs::exists(testing::kBinkd)) << "binkd is missing: scripts/deps installs it";
+  if (::geteuid() != 0) GTEST_SKIP() << "making users takes root";
+  const SharedGroup users;
+  ASSERT_TRUE(users.made) << "groupadd and useradd could not make the test's users";
+  const fs::path root = testing::FreshDir("shared");
+  MailBoard lighthouse{"21:1/100", 1, "The Lighthouse", root / "lighthouse"};
+  MailBoard harbour{"21:1/200", 101, "Harbour Lights", root / "harbour"};
+  for (MailBoard* board : {&lighthouse, &harbour}) {
+    board->LayOut({&lighthouse, &harbour}, "");
+    for (const fs::path& dir : {board->Game()}) users.Give(dir, users.door);
+    for (const auto& file : fs::directory_iterator(board->Game())) {
+      ASSERT_EQ(::chown(file.path().c_str(), ::getpwnam(users.door.c_str())->pw_uid, -1), 0);
+    }
+    for (const fs::path& dir : {board->root, board->Outbound(), board->Inbound(), board->Stranger(),
+                                board->root / "tmp"}) {
+      users.Give(dir, users.mailer);
+    }
+  }
+  testing::WriteFile(lighthouse.Game() / "Player.$$$",
+                     Players("JANE ROE,LUCKY JANE, 25300, 212", "JOHN SMITH,SMITTY, 400, 35"));
+  testing::WriteFile(harbour.Game() / "Player.$$$",
+                     Players("ANNA BELL,BELLE, 90000, 10", "BOB STONE,BOBBY, 5000, 3"));
+  for (MailBoard* board : {&lighthouse, &harbour}) {
+    Command(*board, "--league-send", users.AsDoor());
+  }
+
+  lighthouse.StartMailer({&harbour}, "", [&] { users.BecomeMailer(); });
+  harbour.StartMailer({&lighthouse}, "", [&] { users.BecomeMailer(); });
+  const auto picked_up = [](const MailBoard& board) {
+    return fs::is_empty(board.Game() / "league/out/" /
+                        (board.address == "21:1/100" ? "0015000100c80000" : "0015000100640000"));
+  };
+  ASSERT_TRUE(Within([&] {
+    return lighthouse.PacketsOf(harbour) && harbour.PacketsOf(lighthouse) &&
+           picked_up(lighthouse) && picked_up(harbour);
+  })) << lighthouse.Log()
+      << harbour.Log();
   lighthouse.StopMailer();
   harbour.StopMailer();
 
-  for (const Board* board : {&lighthouse, &harbour}) {
-    const std::string sync =
-        "cd '" + board->Game().string() + "' && '" CORVREEL_BINARY "' --league-sync >sync.out 2>&1";
-    ASSERT_EQ(std::system(sync.c_str()), 0) << ReadFile(board->Game() / "sync.out");
-    EXPECT_EQ(ReadFile(board->Game() / "sync.out"), "packets taken: 1, ignored: 0, bad: 0\n");
-    ShowsBothBoards(ReadFile(board->Game() / "BLTL."), board->address + " BLTL.");
-    ShowsBothBoards(ReadFile(board->Game() / "league.html"), board->address + " league.html");
+  for (MailBoard* board : {&lighthouse, &harbour}) {
+    SCOPED_TRACE(board->name);
+    EXPECT_EQ(board->Log().find("Permission denied"), std::string::npos) << board->Log();
+    EXPECT_EQ(Command(*board, "--league-sync", users.AsDoor()),
+              "packets taken: 1, ignored: 0, bad: 0\n");
+    ShowsAll(ReadFile(board->Game() / "BLTL."), "BLTL.",
+             {{"BELLE", "90,000", "Harbour Lights"}, {"LUCKY JANE", "25,300", "The Lighthouse"}});
   }
-
-  const std::string screen = Visit(
-      harbour, "", "Bob Stone", {{prompt::kMenu, "L"}, {"\x1b[24;68H\x1b[1;33;40m<Enter>", "\r"}});
-  const std::size_t board = screen.find("LEAGUE STANDINGS: Corvanta Cup");
-  ASSERT_NE(board, std::string::npos) << "key L showed no league board";
-  ShowsBothBoards(screen.substr(board), "the L screen");
 }
 
 }  // namespace

@@ -4,14 +4,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "league/league_files.h"
 #include "league/league_run.h"
 #include "league_fixture.h"
+#include "shared_dir.h"
 
 namespace corvreel {
 namespace {
@@ -127,6 +130,87 @@ TEST_F(LeagueTest, AnotherNodeHoldingTheLeagueSendsNothingAndSaysSoAfterABounded
   EXPECT_NE(ReadFile(game / "LEAGUE.LOG").find("another node held the league's lock"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(outbound / "000100c8.flo"));
+}
+
+TEST_F(LeagueTest, WhatTheLeagueMakesTakesItsModeFromTheUmaskAndItsFoldersGroup) {
+  const testing::SharedGroupDir shared_game(game);
+  const testing::SharedGroupDir shared_outbound(outbound);
+  testing::WriteFile(outbound / "000100c8.bsy", "1\n");  // held: the packet waits a while
+  league::SendStandings(game, Config(), clock, "2026-12", {{"LUCKY JANE", 25300, 212, ""}}, 2);
+  std::filesystem::remove(outbound / "000100c8.bsy");
+  Arrive("junk");
+  league::SyncLeague(game, Config(), clock, 0);
+  ASSERT_TRUE(std::filesystem::exists(game / "league/bad"));
+  ASSERT_TRUE(std::filesystem::exists(game / "league/out/0015000100c80000"));
+
+  for (const char* file : {"BLTL.", "league.html", "LEAGUE.LOG"}) {
+    EXPECT_EQ(shared_game.Fault(game / file), "");
+  }
+  EXPECT_EQ(shared_outbound.Fault(outbound / "000100c8.flo"), "");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(game / "league")) {
+    if (entry.is_directory()) {
+      struct stat about {};
+      ASSERT_EQ(::stat(entry.path().c_str(), &about), 0);
+      EXPECT_EQ(about.st_mode & 07777, 02775u) << entry.path();
+      EXPECT_EQ(about.st_gid, shared_game.group) << entry.path();
+    } else {
+      EXPECT_EQ(shared_game.Fault(entry.path()), "");
+    }
+  }
+}
+
+// A process number that no living process has: a child that has ended and been waited for.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(LeagueTest, AHeldLockIsToldOfAndOneLeftOverByADeadMailerIsRemoved) {
+  struct Held {
+    const char* what;
+    std::string holder;  // what the .bsy says
+    int minutes_old;
+    const char* stale_line;  // busy-stale in LEAGUE.CFG, or empty
+    bool removed;
+    std::string logged;
+  };
+  const std::string alive = std::to_string(::getpid());
+  const std::string dead = std::to_string(EndedProcess());
+  const Held cases[] = {
+      {"a live mailer, for hours", alive + "\n", 300, "", false, "held by process " + alive},
+      {"a dead mailer, two hours", dead + "\n", 120, "", true, "no living process holds it"},
+      {"a dead mailer, ten minutes", dead + "\n", 10, "", false, "no living holder; taken as left"},
+      {"a dead mailer, past the sysop's bound", " " + dead + "\n", 10, "busy-stale 5", true,
+       "older than 5 minutes"},
+      {"no process named, two hours", "", 120, "", true, "no living process holds it"},
+  };
+  for (const Held& held : cases) {
+    SCOPED_TRACE(held.what);
+    std::filesystem::remove_all(game / "league");
+    std::filesystem::remove_all(outbound);
+    std::filesystem::create_directories(outbound);
+    std::filesystem::remove(game / "LEAGUE.LOG");
+    const std::filesystem::path bsy = outbound / "000100c8.bsy";
+    testing::WriteFile(bsy, held.holder);
+    std::filesystem::last_write_time(bsy, std::filesystem::file_time_type::clock::now() -
+                                              std::chrono::minutes(held.minutes_old));
+    const league::ConfigRead read =
+        league::ParseLeagueConfig(ConfigText() + held.stale_line + "\n", game);
+    ASSERT_TRUE(read.config) << read.fault;
+
+    const league::SendResult sent =
+        league::SendStandings(game, *read.config, clock, "2026-12", {}, 2);
+    EXPECT_EQ(sent.waiting, held.removed ? 0 : 1);
+    EXPECT_EQ(std::filesystem::exists(bsy), !held.removed);
+    EXPECT_EQ(std::filesystem::exists(outbound / "000100c8.flo"), held.removed);
+    const std::string log = ReadFile(game / "LEAGUE.LOG");
+    EXPECT_NE(log.find("the mailer's lock " + bsy.string() + " for 21:1/200 (there since "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(held.logged), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(LeagueTest, EachKindOfPacketIsTakenIgnoredOrMovedAside) {
       {"eleven rows", signed_by(OtherPacket(9, eleven), other_seed), 0, 0, 1, "more than ten"},
       {"no number", bad_sequence_body + SignatureLine(bad_sequence_body, other_seed), 0, 0, 1,
        "sequence number"},
-      {"line ends changed on the way", crlf, 0, 0, 1, "bad packet"},
+      {"line ends changed on the way", crlf, 0, 0, 1, "not a league packet"},
       {"empty", "", 0, 0, 1, "cut short"},
   };
   for (const Arrival& arrival : arrivals) {
@@ -134,19 +134,40 @@ TEST_F(LeagueTest, EachKindOfPacketIsTakenIgnoredOrMovedAside) {
 }
 
 TEST_F(LeagueTest, HostileTextInAnAliasReachesNoScreenOrPageAsItCame) {
-  // Written by hand: this game's own writer would never send such an alias.
+  // Written by hand: this game's own writer would never send such aliases.
+  struct Alias {
+    const char* sent;
+    const char* shown;
+  };
+  const Alias aliases[] = {
+      {"\x1b[2J<script>alert(1)</script>", "<script>alert(1)</sc"},  // 20 characters kept
+      {"\x1b[5;31mRED\x1b[0m ROSE", "RED ROSE"},
+      {"\x1b]0;a title\x07TITLED", "TITLED"},
+      {"\x1b"
+       "cRESET\x1b",
+       "RESET"},
+      {"TAB\tAND\x7f DEL", "TAB AND  DEL"},
+  };
+  for (const Alias& alias : aliases) {
+    SCOPED_TRACE(alias.shown);
+    const std::string body =
+        "CORVREEL-LEAGUE 1\nleague Corvanta Cup\nboard 21:1/200\nmonth 2026-12\nsequence 9\n"
+        "row 95000 7 " +
+        std::string(alias.sent) + "\n";
+    const league::PacketRead read =
+        league::ReadPacket(body + SignatureLine(body, other_seed), Config().members);
+    ASSERT_TRUE(read.packet) << read.fault;
+    EXPECT_EQ(read.packet->rows[0].alias, alias.shown);
+  }
+
   const std::string body =
       "CORVREEL-LEAGUE 1\nleague Corvanta Cup\nboard 21:1/200\nmonth 2026-12\nsequence 9\n"
       "row 95000 7 \x1b[2J<script>alert(1)</script>\n";
   Arrive(body + SignatureLine(body, other_seed));
   ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
-
-  // The escape byte is a blank, blanks at the front go, and 20 characters are kept.
-  const std::string bulletin = ReadFile(game / "BLTL.");
-  EXPECT_NE(bulletin.find("[2J<script>alert(1)<"), std::string::npos);
-  EXPECT_EQ(bulletin.find("\x1b[2J<"), std::string::npos);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("\x1b[33m<script>alert(1)</sc "), std::string::npos);
   const std::string page = ReadFile(game / "league.html");
-  EXPECT_NE(page.find("<td>[2J&lt;script&gt;alert(1)&lt;</td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<td>&lt;script&gt;alert(1)&lt;/sc</td>"), std::string::npos) << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find('\x1b'), std::string::npos);
 }
@@ -163,17 +184,24 @@ TEST_F(LeagueTest, AFileOfAnotherLeagueOrMailIsNotTouched) {
 TEST_F(LeagueTest, TheStandingsStartAfreshWithTheMonth) {
   Arrive(league::SignedPacket(OtherPacket(5), other_seed));
   ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("Month 2026-12"), std::string::npos);
+
+  // The month turns and nothing has arrived yet: the pages turn with it.
   clock.SetDate("01-02-2027");
+  EXPECT_FALSE(league::SyncLeague(game, Config(), clock, 0).busy);
+  for (const char* page : {"BLTL.", "league.html"}) {
+    const std::string text = ReadFile(game / page);
+    EXPECT_NE(text.find("Month 2027-01"), std::string::npos) << page;
+    EXPECT_EQ(text.find("BELLE"), std::string::npos) << page;
+  }
+
   league::Packet january = OtherPacket(6, {{"NEWYEAR", 1200, 2}});
   january.month = "2027-01";
   Arrive(league::SignedPacket(january, other_seed));
   ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
-
   const auto kept = league::KeptPackets(game, Config(), "2027-01");
   ASSERT_EQ(kept.size(), 1u);
-  const std::string bulletin = ReadFile(game / "BLTL.");
-  EXPECT_NE(bulletin.find("NEWYEAR"), std::string::npos);
-  EXPECT_EQ(bulletin.find("BELLE"), std::string::npos);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("NEWYEAR"), std::string::npos);
 }
 
 }  // namespace

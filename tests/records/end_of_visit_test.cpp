@@ -111,8 +111,8 @@ TEST_F(EndOfVisitTest, ClosingBoxOnTheSysopsScreen) {
   const std::string bottom =
       std::string(7, ' ') + "\xc0" + std::string(63, '\xc4') + "\xd9" + std::string(8, ' ');
   ASSERT_EQ(middle.size(), 80u);
-  const std::string closing =
-      "\x1b[1;33;40m\x1b[20;1H\r\n" + top + middle + bottom + "\r\n\x1b[0;37;40m";
+  const std::string closing = "\x1b[1;33;40m\x1b[20;1H\r\n" + top + middle + bottom +
+                              "\r\n\x1b[0;37;40m\x1b[25;1H\r\n\x1b[K";
   const std::string shown = Console();
   ASSERT_GE(shown.size(), closing.size());
   EXPECT_EQ(shown.substr(shown.size() - closing.size()), closing);

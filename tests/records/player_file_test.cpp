@@ -360,13 +360,18 @@ TEST(PlayerFile, CopiedTextEndsEveryLineWithCrLf) {
   for (const auto& c : cases) EXPECT_EQ(CopiedText(c.in), c.out) << c.in;
 }
 
-TEST(PlayerFile, MonthIsTheNumberTheFirstTwoCharactersSpell) {
+TEST(PlayerFile, MonthIsTheNumberTheFirstTwoCharactersSpellAndYearTheOneAfterTheSecondDash) {
   struct {
     const char* date;
     int month;
-  } cases[] = {{"12-10-1994", 12}, {"01-31-1995", 1}, {"1-5-1995", 1}, {" 7-04-1995", 7},
-               {"JANE DOE", 0},    {"", 0},           {"123", 12}};
-  for (const auto& c : cases) EXPECT_EQ(MonthOf(c.date), c.month) << c.date;
+    int year;
+  } cases[] = {{"12-10-1994", 12, 1994}, {"01-31-1995", 1, 1995}, {"1-5-1995", 1, 1995},
+               {" 7-04-1995", 7, 1995},  {"JANE DOE", 0, 0},      {"", 0, 0},
+               {"123", 12, 0},           {"12-10-", 12, 0},       {"12-10-19941", 12, 1994}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(MonthOf(c.date), c.month) << c.date;
+    EXPECT_EQ(YearOf(c.date), c.year) << c.date;
+  }
 }
 
 TEST(Ranking, TiesEndInTheOrderOfTheGamesOwnSort) {

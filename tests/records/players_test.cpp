@@ -97,7 +97,7 @@ struct RolloverCase {
 
 class RolloverTest : public RecordsTest, public ::testing::WithParamInterface<RolloverCase> {};
 
-TEST_P(RolloverTest, ArchivesTheOldMonthOnlyWhenTheMonthChanged) {
+TEST_P(RolloverTest, ArchivesTheOldMonthOnlyWhenTheMonthOrItsYearChanged) {
   const RolloverCase& c = GetParam();
   machine.clock.SetDate(c.today);
   if (c.players) WritePlayers(*c.players);
@@ -136,8 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         RolloverCase{"NewMonth",
                      "11-28-1994\r\nJANE DOE,LUCKY JANE, 25300, 212, 15,11-30-1994,Y\r\n", true,
                      "12-01-1994", true},
-        RolloverCase{"SameMonthAYearLater", "12-03-1993\r\nAL,ACE, 9, 1, 0,12-08-1993,Y\r\n", true,
+        RolloverCase{"SameMonth", "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n", true,
                      "12-20-1994", false},
+        RolloverCase{"SameMonthAYearLater", "12-03-1993\r\nAL,ACE, 9, 1, 0,12-08-1993,Y\r\n", true,
+                     "12-20-1994", true},
         RolloverCase{"FirstLineIsARecord", "JANE DOE,LUCKY JANE, 25300, 212, 15,12-09-1994,Y\r\n",
                      true, "12-10-1994", true},
         RolloverCase{"NoBoardLastMonthGoesOn", "11-28-1994\r\nAL,ACE, 9, 1, 0,11-28-1994,Y\r\n",

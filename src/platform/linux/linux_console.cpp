@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/settings.h"
 #include "platform/linux/linux_platform.h"
 
 namespace corvreel::linux_platform {
 
 bool ConsoleWantsUtf8() {
-  if (const char* choice = std::getenv("CORVREEL_CONSOLE_CHARSET")) {
-    if (std::strcmp(choice, "cp437") == 0) return false;
-    if (std::strcmp(choice, "utf8") == 0) return true;
+  if (const char* choice = std::getenv(settings::kConsoleCharset.name.data())) {
+    // The words are "cp437" and "utf8", in that order.
+    if (const auto word = SettingChoice(settings::kConsoleCharset, choice)) return *word == 1;
   }
   const char* locale = nullptr;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {

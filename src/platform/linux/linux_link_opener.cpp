@@ -1,7 +1,6 @@
 #include "platform/linux/linux_link_opener.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/file_ops.h"
+#include "platform/settings.h"
 #include "platform/standard_error.h"
 #include "platform/linux/descriptor_link.h"
 #include "platform/linux/serial_link.h"
@@ -31,7 +32,7 @@ bool IsCookedTerminal(int fd) {
 std::string PortDevice(std::string_view port) {
   for (std::size_t number = 0; number < std::size(kPorts); ++number) {
     if (port != kPorts[number]) continue;
-    const std::string variable = "CORVREEL_COM" + std::to_string(number + 1);
+    const std::string variable = settings::PortSetting(port);
     if (const char* device = std::getenv(variable.c_str()); device != nullptr && *device) {
       return device;
     }
@@ -41,8 +42,8 @@ std::string PortDevice(std::string_view port) {
 }
 
 bool StandardIoForced() {
-  const char* line = std::getenv("CORVREEL_LINE");
-  return line != nullptr && strcasecmp(line, "stdio") == 0;
+  const char* line = std::getenv(settings::kLine.name.data());
+  return line != nullptr && SettingChoice(settings::kLine, line).has_value();
 }
 
 HandedOverLine ClassifyHandedOver(int type, long handle) {
@@ -58,11 +59,9 @@ HandedOverLine ClassifyHandedOver(int type, long handle) {
 }
 
 bool TelnetWanted(bool by_default) {
-  const char* choice = std::getenv("CORVREEL_TELNET");
-  // In any letter case, as the door's other settings.
-  if (choice != nullptr && ::strcasecmp(choice, "on") == 0) return true;
-  if (choice != nullptr && ::strcasecmp(choice, "off") == 0) return false;
-  return by_default;
+  const char* choice = std::getenv(settings::kTelnet.name.data());
+  const auto word = choice != nullptr ? SettingChoice(settings::kTelnet, choice) : std::nullopt;
+  return word ? *word == 0 : by_default;  // "on" is the first word
 }
 
 LinuxLinkOpener::LinuxLinkOpener(Clock& clock, LinuxWaiter& waiter, LinuxKeyboard& keyboard,
@@ -116,7 +115,7 @@ void LinuxLinkOpener::MoveSysopOffStandardIo() {
     } else {
       if (terminal >= 0) close(terminal);
       console_fd_ =
-          open(console_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+          open(console_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, kNewFileMode);
     }
   }
   console_.set_fd(console_fd_);

@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "platform/link_opener.h"
+#include "platform/settings.h"
 #include "platform/linux/linux_platform.h"
 
 namespace corvreel::linux_platform {
 
 // The value that puts the caller on standard I/O.
-inline constexpr std::string_view kStdioDevice = "stdio";
+inline constexpr std::string_view kStdioDevice = settings::kStdio;
 
 // The device a port name stands for, or empty for a name that is not COM1: to COM4:.
 std::string PortDevice(std::string_view port);

@@ -1,11 +1,10 @@
-#include "core/game_dir_check.h"
+#include "check/game_dir_check.h"
 
-#include <cstring>
-#include <sstream>
 #include <vector>
 
-#include "core/check_report.h"
-#include "core/league_check.h"
+#include "check/caller_check.h"
+#include "check/check_report.h"
+#include "check/league_check.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/record_lock.h"
@@ -13,31 +12,6 @@
 #include "records/player_file.h"
 
 namespace corvreel {
-namespace check {
-
-void Report::Line(Verdict verdict, std::string_view text) {
-  static constexpr std::string_view kWords[] = {"ok      ", "note    ", "warning ", "FAILED  "};
-  out_ << kWords[static_cast<int>(verdict)] << text << '\n';
-  if (verdict == Verdict::kFailed) ++failures_;
-  if (verdict == Verdict::kWarning) ++warnings_;
-}
-
-std::string Number(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
-}
-
-std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
-std::string Reason(int error_number) {
-  return std::strerror(error_number);
-}
-
-}  // namespace check
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,46 +96,34 @@ void CheckFileSystem(Report& report, const fs::path& dir, SystemProbe& system) {
   }
 }
 
-// The configuration a visit reads; nothing when it cannot be read.
+// The configuration a visit reads, judged by the visit's own rules; nothing when it cannot be
+// read.
 std::optional<ConfigValues> CheckConfiguration(Report& report, const fs::path& dir,
                                                const CommandLine& command) {
   const std::string name = ChooseConfigFile(command.tail);
   const std::string what = "configuration " + name;
-  const auto path = FindFile(dir, name);
-  if (!path) {
-    report.Fail(what + ": not found in the game directory. Copy the sample (" +
-                std::string(kLayOut) + ") or name your file on the command line.");
-    return std::nullopt;
-  }
-  ConfigValues values;
+  std::optional<ConfigValues> values;
   try {
-    values = ParseConfig(ReadWholeFile(*path, name));
+    values = ReadConfigFile(dir, name, command.drop_file);
   } catch (const Failure& failure) {
     report.Fail(what + ": cannot be read (" + failure.what() + ").");
     return std::nullopt;
   }
-  std::vector<std::string> wrong;
-  if (values.lines < kConfigLines) {
-    wrong.push_back("it has " + std::to_string(values.lines) +
-                    " lines and needs six, one value a line (an empty line for an empty value)");
+  if (!values) {
+    report.Fail(what + ": not found in the game directory. Copy the sample (" +
+                std::string(kLayOut) + ") or name your file on the command line.");
+    return std::nullopt;
   }
-  if (IrqOutOfRange(values.IrqSpec)) {
-    wrong.push_back("line 5, the IRQ, is " + Quoted(values.IrqSpec) +
-                    ": give 2 to 15, or leave the line empty");
-  }
-  const std::string drop = command.drop_file.empty() ? values.DropFile : command.drop_file;
-  if (drop.empty()) wrong.push_back("line 1 names no drop file (nor does --dropfile)");
-  if (values.MinutesAllowed == 0) wrong.push_back("line 2, the minutes, is 0 or not a number");
-  if (values.TurnsPerDay == 0) wrong.push_back("line 3, the spins a day, is 0 or not a number");
-  if (values.ConfigValue4 == 0) wrong.push_back("line 4 is 0 or not a number; it must not be 0");
-  if (!wrong.empty()) {
+  const std::vector<ConfigFault> faults = JudgeConfig(*values);
+  if (!faults.empty()) {
     std::string text;
-    for (const std::string& part : wrong) text += (text.empty() ? "" : "; ") + part;
+    for (const ConfigFault& fault : faults) text += (text.empty() ? "" : "; ") + fault.words;
     report.Fail(what + ": " + text + ".");
     return values;
   }
-  std::string text = what + ": " + check::Number(values.MinutesAllowed) + " minutes, " +
-                     check::Number(values.TurnsPerDay) + " spins a day, drop file " + drop;
+  std::string text = what + ": " + check::Number(values->MinutesAllowed) + " minutes, " +
+                     check::Number(values->TurnsPerDay) + " spins a day, drop file " +
+                     values->DropFile;
   if (!command.drop_file.empty()) text += " (from --dropfile)";
   report.Ok(text);
   return values;
@@ -327,9 +289,8 @@ int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, S
   if (CheckDirectory(report, dir)) {
     CheckFileSystem(report, dir, system);
     const std::optional<ConfigValues> config = CheckConfiguration(report, dir, command);
-    std::string drop_file = command.drop_file;
-    if (drop_file.empty() && config) drop_file = config->DropFile;
-    check::CheckCaller(report, dir, command, config, drop_file, system);
+    check::CheckSettings(report, system);
+    check::CheckCaller(report, dir, command, config, system);
     CheckScreenFiles(report, dir);
     CheckRecordFiles(report, dir);
     CheckLock(report, dir);

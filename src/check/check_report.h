@@ -1,16 +1,10 @@
-// The pieces of the game directory check (core/game_dir_check.h): the report that each check
-// writes its line to, and the checks of the caller's side, which need the configuration.
+// The game directory check's report (check/game_dir_check.h): one line per check, its verdict
+// first, and the words the lines share.
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include "platform/system_probe.h"
-#include "handover/command_line.h"
-#include "handover/config.h"
 
 namespace corvreel::check {
 
@@ -42,11 +36,5 @@ std::string Quoted(std::string_view text);
 
 // What the system said when it refused, in words ("Permission denied").
 std::string Reason(int error_number);
-
-// The drop file and the caller's line. `config` is the configuration as read, when it could
-// be; `drop_file` the drop file a visit would read (--dropfile or the configuration's line 1).
-void CheckCaller(Report& report, const std::filesystem::path& dir, const CommandLine& command,
-                 const std::optional<ConfigValues>& config, const std::string& drop_file,
-                 SystemProbe& system);
 
 }  // namespace corvreel::check

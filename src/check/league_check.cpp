@@ -1,4 +1,4 @@
-#include "core/league_check.h"
+#include "check/league_check.h"
 
 #include "league/league_config.h"
 #include "league/signing.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/check_report.h"
+#include "check/check_report.h"
 
 namespace corvreel::check {
 

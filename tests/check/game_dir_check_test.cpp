@@ -1,6 +1,6 @@
 // corvreel --check on game directories laid out as a sysop lays them out: a ready one passes and
 // is left exactly as it was; each missing, unreadable or unwritable piece is named.
-#include "core/game_dir_check.h"
+#include "check/game_dir_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "core/check_fixture.h"
+#include "check/check_fixture.h"
 #include "platform/record_lock.h"
 
 namespace corvreel {
@@ -346,17 +346,50 @@ TEST_F(CheckTest, AnEmptyNewsScreenIsWarnedOf) {
                 "remove it to skip the news."}));
 }
 
-TEST_F(CheckTest, ASettingTheDoorDoesNotTakeIsWarnedOf) {
-  probe.variables["CORVREEL_TELNET"] = "yes";
-  probe.variables["CORVREEL_CALLER_CHARSET"] = "latin1";
-  probe.variables["CORVREEL_MUSIC"] = "Cterm";  // taken in any letter case
-  EXPECT_EQ(Check(), kDirectoryReady);
-  EXPECT_EQ(Lines("warning"),
-            (std::vector<std::string>{
-                "warning CORVREEL_TELNET is \"yes\": the door takes only on or off, and keeps its "
-                "default. Give on or off.",
-                "warning CORVREEL_CALLER_CHARSET is \"latin1\": the door takes only cp437, utf8 or "
-                "auto, and keeps its default. Give cp437, utf8 or auto."}));
+// Every setting of the door's environment: a value the door does not take is named with the
+// ones it does, and the door's own words pass in the letter case it takes them in.
+TEST_F(CheckTest, EverySettingTheDoorDoesNotTakeIsNamedWithTheWordsItTakes) {
+  struct Case {
+    std::string name, value;
+    std::string warning;  // empty: the value is taken
+  };
+  const std::string takes = "\": the door takes only ";
+  const Case cases[] = {
+      {"CORVREEL_LINE", "stdio", ""},
+      {"CORVREEL_LINE", "STDIO", ""},
+      {"CORVREEL_LINE", "bogus", "CORVREEL_LINE is \"bogus" + takes + "stdio, and keeps its "
+                                 "default. Give stdio."},
+      {"CORVREEL_TELNET", "Off", ""},
+      {"CORVREEL_TELNET", "yes", "CORVREEL_TELNET is \"yes" + takes + "on or off"},
+      {"CORVREEL_CONSOLE_CHARSET", "utf8", ""},
+      {"CORVREEL_CONSOLE_CHARSET", "UTF8", "CORVREEL_CONSOLE_CHARSET is \"UTF8" + takes +
+                                               "cp437 or utf8"},
+      {"CORVREEL_CALLER_CHARSET", "UTF-8", ""},
+      {"CORVREEL_CALLER_CHARSET", "latin1",
+       "CORVREEL_CALLER_CHARSET is \"latin1" + takes + "cp437, utf8, utf-8 or auto"},
+      {"CORVREEL_MUSIC", "Cterm", ""},
+      {"CORVREEL_MUSIC", "bogus",
+       "CORVREEL_MUSIC is \"bogus" + takes + "classic, bansi, cterm, off or auto"},
+      {"CORVREEL_COM3", "stdio", ""},
+      {"CORVREEL_COM3", "/dev/null", ""},
+      {"CORVREEL_COM3", "STDIO",
+       "CORVREEL_COM3 is \"STDIO\", which does not exist: the door takes stdio or a serial "
+       "device such as /dev/ttyS2"},
+      {"CORVREEL_COM4", "/etc/hostname",
+       "CORVREEL_COM4 is \"/etc/hostname\", which is not a serial device: the door takes stdio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + "=" + c.value);
+    probe.variables = {{c.name, c.value}};
+    EXPECT_EQ(Check(), kDirectoryReady) << output;
+    const std::vector<std::string> warnings = Lines("warning");
+    if (c.warning.empty()) {
+      EXPECT_TRUE(warnings.empty()) << output;
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << output;
+      EXPECT_TRUE(warnings[0].starts_with("warning " + c.warning)) << warnings[0];
+    }
+  }
 }
 
 TEST_F(CheckTest, TheBuiltProgramSeesTheSocketItInherits) {

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/check_fixture.h"
+#include "check/check_fixture.h"
 
 namespace corvreel {
 namespace {

@@ -1,89 +1,36 @@
-// The caller's side of the game directory check: the drop file, read by the door's own
-// readers into a state record of its own, and the line the visit would open, looked at but
-// never opened (opening a serial line moves its modem lines).
+// The caller's side of the game directory check: the drop file and the caller's line as the
+// visit's own readers take them (handover/), and the settings through the door's own reading.
+#include "check/caller_check.h"
+
 #include <vector>
 
-#include "core/check_report.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "records/sanitise.h"
-#include "terminal/door.h"
+#include "handover/channels.h"
 #include "handover/drop_file.h"
-#include "terminal/text.h"
+#include "platform/files.h"
+#include "platform/settings.h"
+#include "records/sanitise.h"
 
 namespace corvreel::check {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kStdio = "stdio";
+using settings::kStdio;
+using settings::PortSetting;
 
-// A machine where nothing happens: the drop-file readers fill a door's state, and a door needs
-// a machine. Nothing here is shown, waited for or played.
-class StillMachine : public Clock, public Waiter, public Keyboard, public Console, public Speaker {
- public:
-  double Monotonic() override { return 0; }
-  double TimeOfDay() override { return 0; }
-  std::string DateText() override { return "01-01-2000"; }
-  std::string TimeText() override { return "00:00:00"; }
-  void SleepUntil(double) override {}
-  void WaitForInput(double, Watch) override {}
-  std::string ReadKeys() override { return {}; }
-  std::string ReadLine() override { return {}; }
-  void Write(std::string_view) override {}
-  void Play(const std::vector<Note>&) override {}
-  void Beep() override {}
-};
-
-// The reader the drop file's name chooses, as a visit chooses it.
-std::string ReaderName(std::string_view drop_file) {
-  const std::string upper = Upper(drop_file);
-  if (upper.ends_with("32.SYS")) return "DOOR32.SYS";
-  if (upper.ends_with("SYS")) return "DOOR.SYS";
-  if (upper.ends_with("DEF")) return "DORINFOx.DEF";
+// What keeps `device` from being a caller's serial line; empty when it is a character device.
+std::string NotADevice(const std::string& device) {
+  std::error_code error;
+  const fs::file_status status = fs::status(device, error);
+  if (!fs::exists(status)) return "which does not exist";
+  if (!fs::is_character_file(status)) return "which is not a serial device";
   return {};
-}
-
-// The environment name of a port: "CORVREEL_COM2" for "COM2:".
-std::string PortVariable(std::string_view port) {
-  return "CORVREEL_" + std::string(port.substr(0, port.find(':')));
-}
-
-// The settings that take one of a few words, and the words. The door keeps its default for any
-// other value, without a word: the check says so.
-struct ChoiceSetting {
-  std::string_view name;
-  std::vector<std::string_view> words;  // as the door takes them (letter case as noted)
-  bool any_case;
-  std::string_view give;
-};
-const ChoiceSetting kChoiceSettings[] = {
-    {"CORVREEL_TELNET", {"ON", "OFF"}, true, "on or off"},
-    {"CORVREEL_CALLER_CHARSET", {"CP437", "UTF8", "UTF-8", "AUTO"}, true, "cp437, utf8 or auto"},
-    {"CORVREEL_MUSIC",
-     {"CLASSIC", "BANSI", "CTERM", "OFF", "AUTO"},
-     true,
-     "classic, bansi, cterm, off or auto"},
-};
-
-void CheckChoiceSettings(Report& report, SystemProbe& system) {
-  for (const ChoiceSetting& setting : kChoiceSettings) {
-    const std::optional<std::string> value = system.Variable(std::string(setting.name));
-    if (!value) continue;
-    const std::string compared = setting.any_case ? Upper(*value) : *value;
-    bool known = false;
-    for (std::string_view word : setting.words) known = known || compared == word;
-    if (known) continue;
-    report.Warn(std::string(setting.name) + " is " + Quoted(*value) + ": the door takes only " +
-                std::string(setting.give) + ", and keeps its default. Give " +
-                std::string(setting.give) + ".");
-  }
 }
 
 // Whether the door speaks telnet on a line, and what decided it.
 std::string TelnetWords(SystemProbe& system, bool by_default) {
-  const std::optional<std::string> telnet = system.Variable("CORVREEL_TELNET");
-  const bool chosen = telnet && (Upper(*telnet) == "ON" || Upper(*telnet) == "OFF");
+  const std::optional<std::string> telnet = system.Variable(settings::kTelnet.name);
+  const bool chosen = telnet && SettingChoice(settings::kTelnet, *telnet).has_value();
   return std::string(system.TelnetWanted(by_default) ? "telnet on" : "telnet off") +
          (chosen ? " (CORVREEL_TELNET)" : " (the default)");
 }
@@ -114,13 +61,14 @@ void CheckConsoleSetting(Report& report, SystemProbe& system) {
 // The line of a remote caller on `port` (the drop file's port, with its colon).
 void CheckLine(Report& report, const std::optional<ConfigValues>& config, const std::string& port,
                const std::string& speed, SystemProbe& system) {
-  if (config && !config->PortAddress.empty() && config->PortAddress.size() != 4) {
+  const PortFault fault = JudgePort(port, config ? config->PortAddress : std::string());
+  if (fault == PortFault::kBadAddress) {
     report.Fail("link: configuration line 6, the port address, is " + Quoted(config->PortAddress) +
                 ": the door stops with \"Incorrectly specified NON-STANDARD Port Address\". Give "
                 "four hexadecimal digits such as 02E8, or leave the line empty.");
     return;
   }
-  if (port.size() != 5) {
+  if (fault == PortFault::kBadName) {
     const std::string wrong = port == ":" ? std::string("port line is empty")
                                           : "port " + Quoted(port) + " is not COM1 to COM4";
     report.Fail("link: the drop file's " + wrong +
@@ -135,7 +83,7 @@ void CheckLine(Report& report, const std::optional<ConfigValues>& config, const 
                 "BBS to write COM1 to COM4 (COM0 for a local caller).");
     return;
   }
-  const std::string variable = PortVariable(port);
+  const std::string variable = PortSetting(port);
   const std::optional<std::string> setting = system.Variable(variable);
   const std::string source =
       setting && !setting->empty() ? variable + "=" + *setting : variable + " unset";
@@ -146,15 +94,10 @@ void CheckLine(Report& report, const std::optional<ConfigValues>& config, const 
     return;
   }
   const std::string what = "link: " + port + " is " + device + " (" + source + ")";
-  std::error_code error;
-  const fs::file_status status = fs::status(device, error);
-  if (!fs::exists(status)) {
-    report.Fail(what + ", which does not exist. Set " + variable +
-                " to the line's device, or to stdio when the BBS gives the door the caller on "
-                "its standard input and output.");
-  } else if (!fs::is_character_file(status)) {
-    report.Fail(what + ", which is not a serial device. Set " + variable +
-                " to the line's device (such as /dev/ttyUSB0), or to stdio.");
+  if (const std::string fault_words = NotADevice(device); !fault_words.empty()) {
+    report.Fail(what + ", " + fault_words + ". Set " + variable +
+                " to the line's device (such as /dev/ttyUSB0), or to stdio when the BBS gives "
+                "the door the caller on its standard input and output.");
   } else if (const int refused = AccessError(device, Access::kReadWrite)) {
     report.Fail(what + ": this user may not read and write it (" + Reason(refused) +
                 "). Add the BBS's user to the device's group (dialout on Debian).");
@@ -209,26 +152,46 @@ void CheckHandedOver(Report& report, int type, long handle, SystemProbe& system)
 
 }  // namespace
 
+void CheckSettings(Report& report, SystemProbe& system) {
+  for (const Setting* setting : settings::kAll) {
+    const std::optional<std::string> value = system.Variable(setting->name);
+    if (!value || value->empty() || SettingChoice(*setting, *value)) continue;
+    const std::string words = SettingWords(*setting);
+    report.Warn(std::string(setting->name) + " is " + Quoted(*value) + ": the door takes only " +
+                words + ", and keeps its default. Give " + words + ".");
+  }
+  for (int number = 1; number <= settings::kPortCount; ++number) {
+    const std::string port = "COM" + std::to_string(number) + ":";
+    const std::string variable = PortSetting(port);
+    const std::optional<std::string> value = system.Variable(variable);
+    if (!value || value->empty() || *value == kStdio) continue;
+    if (const std::string fault = NotADevice(*value); !fault.empty()) {
+      report.Warn(variable + " is " + Quoted(*value) + ", " + fault +
+                  ": the door takes stdio or a serial device such as /dev/ttyS" +
+                  std::to_string(number - 1) + ", so a caller on " + port +
+                  " could not be reached. Give stdio or the line's device.");
+    }
+  }
+}
+
 void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command,
-                 const std::optional<ConfigValues>& config, const std::string& drop_file,
-                 SystemProbe& system) {
-  CheckChoiceSettings(report, system);
+                 const std::optional<ConfigValues>& config, SystemProbe& system) {
   if (IsLocalCommand(command.tail)) {
     report.Ok("caller: a local visit (/L): you type the caller's name; no drop file is read");
     return;
   }
+  const std::string drop_file = config ? config->DropFile : command.drop_file;
   if (drop_file.empty()) {
     report.Note("drop file and link: not checked, for no drop file is named");
     return;
   }
-  const std::string reader = ReaderName(drop_file);
+  const std::string reader(ReaderName(KindOfDropFile(drop_file)));
   const std::string what = "drop file " + drop_file;
   if (reader.empty()) {
     report.Fail(what +
                 ": the name ends in neither SYS (DOOR.SYS, or DOOR32.SYS for 32.SYS) nor DEF "
-                "(DORINFOx.DEF), so no "
-                "reader runs and a visit ends with error 98 \"COM PORT IMPROPERLY "
-                "DEFINED\". Name the file the BBS writes.");
+                "(DORINFOx.DEF), so no reader runs and a visit ends with error 98 \"COM PORT "
+                "IMPROPERLY DEFINED\". Name the file the BBS writes.");
     return;
   }
   if (!FindFile(dir, drop_file)) {
@@ -238,37 +201,30 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
                 "--dropfile.");
     return;
   }
-
-  StillMachine still;
-  SessionState state;
-  Door door(state, Platform{still, still, still, still, still, nullptr}, dir);
-  state.DropFile = drop_file;
-  state.MinutesAllowed = config ? config->MinutesAllowed : 0;
-  try {
-    IdentifyCaller(door, command.tail, command.socket_handle);
-  } catch (const Failure& failure) {
-    report.Fail(what + " (" + reader + "): " + failure.what() + ", so a visit ends with a " +
+  const DropFileRead read = ReadCaller(dir, drop_file, command.socket_handle);
+  if (read.fault) {
+    report.Fail(what + " (" + reader + "): " + read.fault->what() + ", so a visit ends with a " +
                 "report in Dorerror.dat. Check what the BBS writes.");
     return;
   }
-  const std::string name = SanitiseName(state.UserName);
-  const bool local = state.CommPort == "LOCAL";
-  const bool handed_over = state.Door32Type >= 0;
-  std::string text = what + " (" + reader + "): caller " + Quoted(name) + ", " +
-                     (local         ? std::string("a local caller, ")
-                      : handed_over ? std::string()
-                                    : "port " + state.CommPort + ", ") +
-                     Number(state.DropMinutes) + " minutes left, " +
-                     (state.Graphics == "GR" ? "ANSI" : "no ANSI");
-  report.Ok(text);
+  const DropFileCaller& caller = read.caller;
+  const std::string name = SanitiseName(caller.UserName);
+  const bool local = caller.CommPort == "LOCAL";
+  const bool handed_over = caller.Door32Type >= 0;
+  report.Ok(what + " (" + reader + "): caller " + Quoted(name) + ", " +
+            (local         ? std::string("a local caller, ")
+             : handed_over ? std::string()
+                           : "port " + caller.CommPort + ", ") +
+            Number(caller.DropMinutes) + " minutes left, " +
+            (caller.Graphics == "GR" ? "ANSI" : "no ANSI"));
   if (name.empty()) {
     report.Warn(what + " names no caller: such a visit plays under an empty name.");
   }
-  if (state.Graphics != "GR") {
-    report.Warn(what + ": this caller has no ANSI graphics (" + Quoted(state.Graphics) +
+  if (caller.Graphics != "GR") {
+    report.Warn(what + ": this caller has no ANSI graphics (" + Quoted(caller.Graphics) +
                 "), and such a caller is told so and sent back to the BBS.");
   }
-  if (state.DropMinutes <= 0) {
+  if (caller.DropMinutes <= 0) {
     report.Warn(what + ": this caller has no minutes left, and such a visit ends at once.");
   }
 
@@ -278,13 +234,11 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
         "the door is started on");
     return;
   }
-  if (state.Door32Type >= 0) {
-    CheckHandedOver(report, state.Door32Type, state.Door32Handle, system);
+  if (handed_over) {
+    CheckHandedOver(report, caller.Door32Type, caller.Door32Handle, system);
     return;
   }
-  std::string port = state.CommPort;
-  if (!port.ends_with(':')) port += ':';
-  CheckLine(report, config, port, state.PortSpeed, system);
+  CheckLine(report, config, PortName(caller.CommPort), caller.PortSpeed, system);
 }
 
 }  // namespace corvreel::check

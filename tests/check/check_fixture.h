@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_dir_check.h"
+#include "check/game_dir_check.h"
 #include "core/visit_fixture.h"
 #include "terminal/text.h"
 

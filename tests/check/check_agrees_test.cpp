@@ -1,0 +1,171 @@
+// corvreel --check against a visit's own start-up, both run as the built program on the same
+// game directory and settings, spoiled one way at a time: the check fails exactly when start-up
+// refuses the caller (a refused caller never sees the first screen, which bears their name).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/visit_fixture.h"
+#include "door_fixture.h"
+
+namespace corvreel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Config;
+using testing::DoorSys;
+using testing::WriteFile;
+
+// A ready game directory: the installed screens, a configuration for DOOR32.SYS, and a caller
+// on the door's standard input and output.
+void LayOut(const fs::path& dir) {
+  for (const char* file : {"FIRST.IMG", "NEWS.IMG", "CORVREEL.IMG", "CORVREEL.INS"}) {
+    fs::copy_file(fs::path(CORVREEL_SOURCE_DIR) / "assets" / file, dir / file);
+  }
+  WriteFile(dir / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Text());
+  WriteFile(dir / "DOOR32.SYS",
+            "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\nJohn\r\n100\r\n45\r\n1\r\n1\r\n");
+}
+
+struct Case {
+  std::string name;
+  std::function<void(const fs::path&)> spoil;
+  std::map<std::string, std::string> settings;  // the environment both runs get
+  bool refused;
+};
+
+// The program started in `dir` with `arguments` and the case's settings, the caller's input
+// at its end at once; returns the child's process id. Its standard output goes to `out`.
+pid_t Start(const Case& c, const fs::path& dir, const std::string& arguments,
+            const fs::path& out) {
+  std::string run = "cd '" + dir.string() + "' && env -u CORVREEL_LINE -u CORVREEL_CONSOLE";
+  for (int port = 1; port <= 4; ++port) run += " -u CORVREEL_COM" + std::to_string(port);
+  for (const auto& [name, value] : c.settings) run += " " + name + "='" + value + "'";
+  run += " " + std::string(CORVREEL_BINARY) + " " + arguments + " </dev/null >'" + out.string() +
+         "' 2>&1";
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+int ExitStatus(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CheckAgreesWithStartUp, TheCheckFailsExactlyWhenStartUpRefuses) {
+  const std::string five_lines = "DOOR32.SYS\r\n60\r\n50\r\n1\r\n\r\n";
+  const std::string door32_short = "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\n";
+  const Case cases[] = {
+      {"ready", [](const fs::path&) {}, {}, false},
+      {"no configuration", [](const fs::path& d) { fs::remove(d / "CORVREEL.CFG"); }, {}, true},
+      {"five configuration lines",
+       [&](const fs::path& d) { WriteFile(d / "CORVREEL.CFG", five_lines); }, {}, true},
+      {"an IRQ of 16",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Irq("16").Text());
+       },
+       {}, true},
+      {"an IRQ of 5", [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Irq("5").Text());
+       },
+       {}, false},
+      {"no spins a day",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Turns("0").Text());
+       },
+       {}, true},
+      {"minutes not a number",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Minutes("sixty").Text());
+       },
+       {}, true},
+      {"no FIRST.IMG", [](const fs::path& d) { fs::remove(d / "FIRST.IMG"); }, {}, true},
+      {"no drop file", [](const fs::path& d) { fs::remove(d / "DOOR32.SYS"); }, {}, true},
+      {"a drop file cut short",
+       [&](const fs::path& d) { WriteFile(d / "DOOR32.SYS", door32_short); }, {}, true},
+      {"a drop file no reader takes",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().DropFile("CALLER.TXT").Text());
+         WriteFile(d / "CALLER.TXT", "COM1\n");
+       },
+       {}, true},
+      {"DOOR.SYS on COM1, set to stdio",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().Text());
+         WriteFile(d / "DOOR.SYS", DoorSys("COM1", "38400", "John Smith", "45", "GR"));
+       },
+       {{"CORVREEL_COM1", "stdio"}}, false},
+      {"DOOR.SYS on COM5",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().Text());
+         WriteFile(d / "DOOR.SYS", DoorSys("COM5", "38400", "John Smith", "45", "GR"));
+       },
+       {}, true},
+      {"DOOR.SYS on COM10",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().Text());
+         WriteFile(d / "DOOR.SYS", DoorSys("COM10", "38400", "John Smith", "45", "GR"));
+       },
+       {{"CORVREEL_COM1", "stdio"}}, true},
+      {"a port address of three digits",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().Address("3F8").Text());
+         WriteFile(d / "DOOR.SYS", DoorSys("COM1", "38400", "John Smith", "45", "GR"));
+       },
+       {{"CORVREEL_COM1", "stdio"}}, true},
+      {"the caller's port set to a device that is not there",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().Text());
+         WriteFile(d / "DOOR.SYS", DoorSys("COM2", "38400", "John Smith", "45", "GR"));
+       },
+       {{"CORVREEL_COM2", "/dev/ttyNONE9"}}, true},
+      {"another port set to a device that is not there", [](const fs::path&) {},
+       {{"CORVREEL_COM3", "/dev/ttyNONE9"}}, false},
+      {"music not a dialect", [](const fs::path&) {}, {{"CORVREEL_MUSIC", "bogus"}}, false},
+      {"the line not stdio", [](const fs::path&) {}, {{"CORVREEL_LINE", "bogus"}}, false},
+      {"the caller's character set unknown", [](const fs::path&) {},
+       {{"CORVREEL_CALLER_CHARSET", "latin1"}}, false},
+      {"telnet neither on nor off", [](const fs::path&) {}, {{"CORVREEL_TELNET", "yes"}}, false},
+  };
+  struct Run {
+    fs::path dir;
+    pid_t check, visit;
+  };
+  std::vector<Run> runs;
+  // Every case at once: a visit that starts waits a second on its first screen.
+  for (const Case& c : cases) {
+    const std::string number = std::to_string(runs.size());
+    const fs::path dir = testing::FreshDir("game" + number);
+    LayOut(dir);
+    c.spoil(dir);
+    const fs::path out = testing::FreshDir("out" + number);
+    Run run{out, 0, 0};
+    run.check = Start(c, dir, "--check", out / "check.txt");
+    ASSERT_EQ(ExitStatus(run.check), 0 + (c.refused ? 1 : 0))
+        << c.name << "\n" << testing::ReadFile(out / "check.txt");
+    run.visit = Start(c, dir, "", out / "caller.txt");
+    runs.push_back(run);
+  }
+  for (std::size_t at = 0; at < runs.size(); ++at) {
+    const Case& c = cases[at];
+    ExitStatus(runs[at].visit);
+    const std::string caller = testing::ReadFile(runs[at].dir / "caller.txt");
+    // The caller's name on the first screen, as start-up shows it once the caller is taken.
+    const bool started = caller.find("\x1b[1;37;41mJOHN SMITH") != std::string::npos;
+    EXPECT_EQ(started, !c.refused) << c.name << "\n" << caller.substr(0, 400);
+  }
+}
+
+}  // namespace
+}  // namespace corvreel
