@@ -27,4 +27,3 @@ std::string Reason(int error_number) {
 }
 
 }  // namespace corvreel::check
-

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "platform/system_probe.h"
 #include "handover/command_line.h"
+#include "platform/system_probe.h"
 
 namespace corvreel {
 

@@ -1,5 +1,6 @@
 #include "check/league_check.h"
 
+#include "check/mailer_check.h"
 #include "league/league_config.h"
 #include "league/signing.h"
 #include "platform/files.h"
@@ -39,6 +40,18 @@ void CheckLeague(Report& report, const fs::path& dir) {
             std::to_string(config.members.size()) + " members");
   CheckFolder(report, "outbound", config.outbound);
   CheckFolder(report, "inbound", config.inbound);
+  CheckMailerAccount(report, dir, config);
+  CheckPending(report, dir, config);
+  if (config.hub) {
+    std::size_t through = 0;
+    for (const league::Member& member : config.members) {
+      through +=
+          member.address != config.address && config.RouteTo(member.address) != member.address;
+    }
+    report.Ok(config.IsHub() ? "league hub: this board relays every member's packets to the rest"
+                             : "league hub " + league::AddressText(*config.hub) + ": " +
+                                   std::to_string(through) + " members reached through it");
+  }
   const league::SecretRead secret = league::ReadSecret(config.secret);
   if (!secret.seed) {
     report.Fail("league secret key " + secret.fault);

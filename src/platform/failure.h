@@ -29,6 +29,9 @@ inline constexpr int kAccessDenied = 75;  // the BBS's user may not read or writ
 inline constexpr int kPathNotFound = 76;
 inline constexpr int kFileTooLarge = 77;  // the file-size limit (EFBIG), not a full disk
 inline constexpr int kBadPort = 98;
+// The caller's line ended (closed, reset, silent, hung up): the visit's end, not a fault of the
+// modem or the machine. A serial modem that does not answer is still a device time-out (24).
+inline constexpr int kCallerGone = 99;
 }  // namespace code
 
 class Failure : public std::runtime_error {

@@ -76,9 +76,16 @@ TerminalFacts Door::AskCallerTerminal() {
 
 // ---------------------------------------------------------------------------------- output
 
+void Door::Gathered() {
+  if (to_caller_.size() >= kMostGatheredBytes || to_console_.size() >= kMostGatheredBytes) {
+    FlushOutput();
+  }
+}
+
 void Door::SendText(std::string_view text) {
   if (Remote()) to_caller_.append(text);
   to_console_.append(text);
+  Gathered();
 }
 
 void Door::GotoXY(float column, float row) {
@@ -86,19 +93,23 @@ void Door::GotoXY(float column, float row) {
   const std::string move = s.CSI + PlainNumber(row) + ";" + PlainNumber(column) + "H";
   to_console_ += move;
   if (Remote()) to_caller_ += move;
+  Gathered();
 }
 
 void Door::ToCaller(std::string_view bytes) {
   if (Remote()) to_caller_.append(bytes);
+  Gathered();
 }
 
 void Door::ToConsole(std::string_view bytes) {
   to_console_.append(bytes);
+  Gathered();
 }
 
 void Door::LocalLine(std::string_view text) {
   to_console_.append(text);
   to_console_.append("\r\n");
+  Gathered();
 }
 
 void Door::ClearBoth() {

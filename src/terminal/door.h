@@ -2,7 +2,9 @@
 // sysop's console, and every key comes from here, from the sysop's keyboard or the caller.
 //
 // Output is gathered and written in one system call per screen update: it leaves before every
-// pause and every wait for a key. Waits block on both key sources until a key arrives or the
+// pause and every wait for a key, and whenever what is gathered reaches kMostGatheredBytes, so
+// that a caller whose keys are answered faster than the door waits (a flood of refused keys,
+// each echoed and taken back) costs a bounded buffer and a write now and then. Waits block on both key sources until a key arrives or the
 // watchdog is due; pauses sleep on the clock. Nothing here spins.
 #pragma once
 
@@ -43,6 +45,10 @@ inline constexpr double kIdleLimit = 300;
 inline constexpr std::size_t kCallerReadBytes = 4096;
 inline constexpr int kTypeAheadReads = 16;
 
+// The most output the door gathers for either screen before it writes it. A screen update is
+// smaller, so it still leaves in one write.
+inline constexpr std::size_t kMostGatheredBytes = 16 * 1024;
+
 class Door {
  public:
   Door(SessionState& state, Platform platform, std::filesystem::path game_dir = ".");
@@ -77,6 +83,10 @@ class Door {
   void Flush();                            // sends what is gathered, and takes the hot keys
   void FlushOutput();                      // sends what is gathered, leaving the keyboard alone
   bool Remote() const { return io.link != nullptr && s.CommPort != "LOCAL"; }
+  // The room the door keeps for gathering its output, for both screens: the most it ever
+  // gathered (each write's own copy, in the caller's encoding, is at most three times the
+  // caller's part).
+  std::size_t GatheredBytes() const { return to_caller_.capacity() + to_console_.capacity(); }
   // The caller's line from now on (none in a local visit).
   void AttachLink(Link* link);
   // Before the first screen: asks the caller's terminal what it is where a setting is `auto`
@@ -112,6 +122,8 @@ class Door {
   bool ReceiveFromCaller();
   void DropCallerTypeAhead();
   void WriteLink(std::string_view bytes);
+  // Writes what is gathered once it has reached its bound.
+  void Gathered();
   TerminalFacts AskCallerTerminal();
   void UseCallerCharset(CharsetChoice charset);
   void SleepUntil(double deadline, bool local_key_ends);

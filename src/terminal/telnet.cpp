@@ -3,19 +3,25 @@
 #include <libtelnet.h>
 
 #include <new>
+#include <string_view>
+#include <utility>
 
 namespace corvreel {
 namespace {
 
 // What the door agrees to. It echoes and suppresses go-ahead itself, and lets the client do
-// the same; binary is welcome both ways (the screens are 8-bit code page 437). Every other
-// option is refused.
+// the same; binary is welcome both ways (the screens are 8-bit code page 437); the client may
+// tell its window's size. Every other option is refused.
 constexpr telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
+
+constexpr char kIac = '\xff';
+constexpr char kSe = '\xf0';
 
 }  // namespace
 
@@ -35,6 +41,28 @@ TelnetSession::~TelnetSession() {
 void TelnetSession::OfferCharacterMode() {
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+}
+
+std::optional<WindowSize> TelnetSession::TakeWindowSize() {
+  return std::exchange(window_, std::nullopt);
+}
+
+void TelnetSession::DropSubnegotiationByte(char byte) {
+  if (overlong_ == Overlong::kInside) {
+    if (byte == kIac) overlong_ = Overlong::kAfterIac;
+    return;
+  }
+  // IAC IAC is a 0xFF of the subnegotiation's own; IAC SE ends it. Any other command ends it
+  // too and is read as a command, as libtelnet reads one that breaks a short subnegotiation.
+  if (byte == kIac) {
+    overlong_ = Overlong::kInside;
+    return;
+  }
+  overlong_ = Overlong::kNone;
+  if (byte == kSe) return;
+  const char command[] = {kIac, byte};
+  telnet_recv(telnet_, command, sizeof command);
 }
 
 void TelnetSession::Receive(std::string_view bytes, std::string& data) {
@@ -42,6 +70,10 @@ void TelnetSession::Receive(std::string_view bytes, std::string& data) {
   // A byte at a time: libtelnet's recovery from a client's malformed commands depends on where
   // its input buffer ends, and the caller's bytes must mean the same however the line cut them.
   for (const char& byte : bytes) {
+    if (overlong_ != Overlong::kNone) {
+      DropSubnegotiationByte(byte);
+      continue;
+    }
     telnet_recv(telnet_, &byte, 1);
     if (caller_compressing_) {
       // The caller sent the marker that starts a compressed stream, which the door never
@@ -83,9 +115,24 @@ void TelnetSession::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
     case TELNET_EV_COMPRESS:
       if (event->compress.state != 0) session.caller_compressing_ = true;
       break;
+    case TELNET_EV_WARNING:
+    case TELNET_EV_ERROR:
+      // The subnegotiation no longer fits libtelnet's buffer, which then reads the rest of it
+      // as data. Known by where it was raised: libtelnet 0.21 leaves the error code unset.
+      if (event->error.func != nullptr && std::string_view(event->error.func) == "_buffer_byte") {
+        session.overlong_ = Overlong::kInside;
+      }
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      // Width and height, two bytes each, high byte first.
+      if (event->sub.telopt == TELNET_TELOPT_NAWS && event->sub.size == 4) {
+        const auto* size = reinterpret_cast<const unsigned char*>(event->sub.buffer);
+        session.window_ = WindowSize{size[0] * 256 + size[1], size[2] * 256 + size[3]};
+      }
+      break;
     default:
-      // Negotiation results, subnegotiations and the caller's protocol mistakes change nothing
-      // for the game.
+      // Negotiation results, other subnegotiations and the caller's other protocol mistakes
+      // change nothing for the game.
       break;
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,13 @@ struct telnet_t;
 union telnet_event_t;
 
 namespace corvreel {
+
+// The caller's window as telnet's window-size option tells it (0 where the client does not say).
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+  bool operator==(const WindowSize&) const = default;
+};
 
 class TelnetSession {
  public:
@@ -21,7 +29,8 @@ class TelnetSession {
   TelnetSession& operator=(const TelnetSession&) = delete;
 
   // Offers to echo and to suppress go-ahead, so that a client still in line mode with local
-  // echo switches to a key at a time and lets the door show what is typed.
+  // echo switches to a key at a time and lets the door show what is typed; and asks the client
+  // to tell its window's size, now and whenever it changes.
   void OfferCharacterMode();
 
   // Takes in bytes from the caller; appends the caller's own bytes (commands removed, IAC IAC
@@ -34,15 +43,24 @@ class TelnetSession {
   // Answers to the caller's requests and the door's offers, to be sent as they are; emptied.
   std::string TakeReplies();
 
+  // The window size the client told last, once: empty when it has told none since.
+  std::optional<WindowSize> TakeWindowSize();
+
  private:
   void Begin();
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  // One byte of a subnegotiation too long for libtelnet's buffer, dropped up to its end.
+  void DropSubnegotiationByte(char byte);
 
   telnet_t* telnet_ = nullptr;
   std::string* data_ = nullptr;  // where received data goes during Receive
   std::string* sent_ = nullptr;  // where escaped output goes during Send
   std::string replies_;
   bool caller_compressing_ = false;  // the caller has just asked to compress what it sends
+  // Where the door is in a subnegotiation libtelnet gave up on (too long to hold): what is left
+  // of it is dropped here, never passed on as the caller's bytes.
+  enum class Overlong { kNone, kInside, kAfterIac } overlong_ = Overlong::kNone;
+  std::optional<WindowSize> window_;
 };
 
 }  // namespace corvreel

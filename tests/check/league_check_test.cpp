@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 
 #include "check/check_report.h"
 #include "league/league_fixture.h"
+#include "league/league_run.h"
 #include "league/signing.h"
 
 namespace corvreel {
@@ -49,6 +51,65 @@ TEST_F(LeagueTest, TheCheckFindsAKeyThatIsNotTheBoardsOwn) {
   const auto [lines, failures] = Checked(game);
   EXPECT_EQ(failures, 1);
   EXPECT_NE(lines.find("not the key whose public half the member list gives"), std::string::npos);
+}
+
+TEST_F(LeagueTest, TheCheckWarnsWhenTheMailersAccountCouldNotWriteWhatTheDoorMakes) {
+  struct Account {
+    const char* what;
+    std::string line;  // added to LEAGUE.CFG
+    bool shared;       // umask 002, game directory and outbound setgid of nobody's group
+    bool outside;      // league/out/<member> made 0755 beforehand
+    const char* said;
+  };
+  const Account accounts[] = {
+      {"the door's own user", "", false, false,
+       "ok      league mailer account \"root\": the door's"},
+      {"an unknown user", "mailer-user nosuchmailer\n", false, false,
+       "warning league mailer account \"nosuchmailer\": no such user"},
+      {"another user, umask 022", "mailer-user nobody\n", false, false,
+       "warning league mailer account \"nobody\" could not write the .flo files the door makes "
+       "in the outbound (mode 0644"},
+      {"another user of the group, umask 002", "mailer-user nobody\n", true, false,
+       "ok      league mailer account \"nobody\": may change the .flo files"},
+      {"a folder made before under umask 022", "mailer-user nobody\n", true, true,
+       "could not write league/out/0015000100c80000 (mode 0755"},
+  };
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to another group takes root";
+  for (const Account& account : accounts) {
+    SCOPED_TRACE(account.what);
+    std::filesystem::remove_all(game / "league");
+    testing::WriteFile(game / "LEAGUE.CFG", ConfigText() + account.line);
+    const mode_t old_mask = ::umask(account.shared ? 002 : 022);
+    for (const auto& dir : {game, outbound}) {
+      ASSERT_EQ(::chown(dir.c_str(), -1, account.shared ? 65534 : 0), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), account.shared ? 02775 : 0755), 0);
+    }
+    if (account.outside) {
+      std::filesystem::create_directories(game / "league/out/0015000100c80000");
+      ::chmod((game / "league/out/0015000100c80000").c_str(), 0755);
+    }
+    const auto [lines, failures] = Checked(game);
+    ::umask(old_mask);
+    EXPECT_NE(lines.find(account.said), std::string::npos) << lines;
+    EXPECT_EQ(failures, 0) << lines;
+  }
+}
+
+TEST_F(LeagueTest, TheCheckSaysHowManyPacketsWaitAndForHowLong) {
+  EXPECT_NE(Checked(game).first.find("ok      league packets waiting for the mailer's lock: none"),
+            std::string::npos);
+  testing::WriteFile(outbound / "000100c8.bsy", "1\n");
+  const league::LeagueConfig config = Config();
+  league::SendStandings(game, config, clock, "2026-12", {}, 2);
+  const std::filesystem::path waiting =
+      *std::filesystem::directory_iterator(game / "league/pending/0015000100c80000");
+  std::filesystem::last_write_time(
+      waiting, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(125));
+  const std::string lines = Checked(game).first;
+  EXPECT_NE(lines.find("warning league packets waiting for the mailer's lock: 1, the oldest for 2 "
+                       "hours 5 minutes"),
+            std::string::npos)
+      << lines;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class ScriptedLink : public Link {
 };
 
 Failure Gone() {
-  Failure gone(code::kDeviceTimeout, "STDIO", "the BBS hung up");
+  Failure gone(code::kCallerGone, "STDIO hung up by the BBS", "STDIO: hung up by the BBS");
   gone.caller_gone = true;
   return gone;
 }
@@ -84,8 +84,10 @@ TEST_F(ErrorTrapTest, AHungUpCallerIsALostCarrierAtOnce) {
   EXPECT_EQ(line.writes, 1);  // not written again
   EXPECT_TRUE(Console().ends_with(kLostCarrier));
   EXPECT_EQ(Reports(), 1);
-  EXPECT_NE(Log().find("* DEVICE TIME OUT. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME. *"),
+  // A hang-up is told as one, not as a modem that did not answer.
+  EXPECT_NE(Log().find("* CALLER GONE. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW. *"),
             std::string::npos);
+  EXPECT_NE(Log().find("ERROR: 99 "), std::string::npos);
   EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 3.0);  // the sysop reads the notice
   EXPECT_EQ(machine.speaker.beeps, 1);
   EXPECT_TRUE(line.closed);

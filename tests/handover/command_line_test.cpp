@@ -140,6 +140,7 @@ TEST(CommandLine, HelpAndMistakesLeaveNoFileBehind) {
       {"-h", 0, "Usage: corvreel"},
       {"/D door32.sys /?", 0, "Usage: corvreel"},
       {"/X", 1, "corvreel: unknown option /X"},
+      {"--check --version", 1, "corvreel: --check and --version are two actions; give one"},
       {"-N", 1, "corvreel: -N needs a node number"},
       {"/D door32.sys /N 3 -S x", 1, "corvreel: -S needs a socket handle"},
       {"--check /D door32.sys /N 3 -SOCKET 5", 1, "drop file door32.sys: not found"},

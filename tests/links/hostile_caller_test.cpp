@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -34,30 +35,74 @@ struct HostileTest : ::testing::Test {
 
 using Seconds = std::chrono::duration<double>;
 
-TEST_F(HostileTest, ACallerWhoStopsReadingIsGoneWithinTheLinesStallWait) {
-  Loopback line(4096);
-  Start(line);
-  Terminal client(line.client);
-  ASSERT_TRUE(client.Await("\xff\xfb\x01\xff\xfb\x03"));
-  ASSERT_TRUE(client.Play(kUpToTheBank));
-  // A mebibyte of keys the bank field refuses, sent at full speed, and nothing read again.
+// Sends a mebibyte of keys the bank's field refuses at full speed, reading nothing, for at most
+// `seconds`; returns when the door stopped taking them or the time is up.
+void FloodWithoutReading(int client, double seconds) {
   const std::string flood(1 << 20, '!');
   std::size_t sent = 0;
   const auto started = std::chrono::steady_clock::now();
-  while (sent < flood.size() && Seconds(std::chrono::steady_clock::now() - started).count() < 20) {
+  while (sent < flood.size() &&
+         Seconds(std::chrono::steady_clock::now() - started).count() < seconds) {
     const ssize_t done =
-        send(line.client, flood.data() + sent, flood.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        send(client, flood.data() + sent, flood.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (done > 0) sent += static_cast<std::size_t>(done);
+    if (done < 0 && errno != EAGAIN) return;  // the door has gone
     if (done <= 0) {
-      pollfd room{line.client, POLLOUT, 0};
+      pollfd room{client, POLLOUT, 0};
       poll(&room, 1, 100);
     }
   }
+}
+
+// A line that tells nothing of the caller's side (a local socket, as a front end on the same
+// machine hands over): output that stands still for the modem's 7 seconds is a caller gone.
+TEST_F(HostileTest, ACallerWhoStopsReadingOnALineWithoutAcknowledgementsIsGoneAfterTheStallWait) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  for (const int end : ends) {
+    const int window = 4096;
+    setsockopt(end, SOL_SOCKET, SO_SNDBUF, &window, sizeof window);
+    setsockopt(end, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+  }
+  WriteFile(dir / "door32.sys", Door32Sys());
+  door.Inherit(ends[0], kHandle);
+  door.StartDetached("stdout.txt");
+  close(ends[0]);
+  Terminal client(ends[1]);
+  ASSERT_TRUE(client.Play(kUpToTheBank));
+  const auto started = std::chrono::steady_clock::now();
+  FloodWithoutReading(ends[1], 20);
   EXPECT_EQ(door.WaitForExit(kStepBound), 2);
-  // The line stood still within moments of the flood; the door gave it the 7-second wait.
   EXPECT_LT(Seconds(std::chrono::steady_clock::now() - started).count(), 7 + 5);
   EXPECT_EQ(ReadFile(dir / "Player.$$$"), PlayersFile());
-  EXPECT_NE(Report().find("DEV: SOCKET not reading"), std::string::npos) << Report();
+  EXPECT_NE(Report().find("DEV: SOCKET stopped reading"), std::string::npos) << Report();
+  close(ends[1]);
+}
+
+// On TCP the caller's side acknowledges the door's window probes while the caller reads nothing:
+// the caller is there, only slow, and is kept past the stall wait; once it reads again the visit
+// goes on to its end.
+TEST_F(HostileTest, ACallerWhoStopsReadingOnTcpIsKeptWhileItsSideAnswers) {
+  Loopback line(4096);
+  Start(line);
+  Terminal client(line.client);
+  ASSERT_TRUE(client.Play(kUpToTheBank));
+  const auto started = std::chrono::steady_clock::now();
+  FloodWithoutReading(line.client, 2);
+  // Well past the stall wait, with the door's output standing still all the time.
+  while (Seconds(std::chrono::steady_clock::now() - started).count() < 7 + 5) {
+    ASSERT_EQ(door.WaitForExit(0.5), std::nullopt) << Report();
+  }
+  // The caller reads again (the echoes of the flood it sent) until the door is quiet, and
+  // answers the bank.
+  for (pollfd more{line.client, POLLIN, 0}; poll(&more, 1, 1000) == 1;) {
+    char block[65536];
+    if (read(line.client, block, sizeof block) <= 0) break;
+  }
+  client.Send("\b100\r");
+  ASSERT_TRUE(client.Play({{prompt::kMenu, "Q"}, {prompt::kLastMonth, "N"}}));
+  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
+  EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
 }
 
 // How the caller leaves in the middle of a spin, and how the report names it.

@@ -288,13 +288,13 @@ inline void ExpectHangUpReport(const fs::path& dir, const std::string& port,
   ASSERT_NE(device, std::string::npos) << lines[2];
   ASSERT_NE(status_at, std::string::npos) << lines[2];
   EXPECT_GT(status_at, device + 7) << lines[2];
-  EXPECT_TRUE(FitsShape(lines[2].substr(0, device + 2), "ERROR: 24  LINE: " + kDigits + "  "))
+  EXPECT_TRUE(FitsShape(lines[2].substr(0, device + 2), "ERROR: 99  LINE: " + kDigits + "  "))
       << lines[2];
   EXPECT_TRUE(FitsShape(lines[2].substr(status_at),
                         " MSR: " + status + " " + port + " ProgCounter= " + kDigits + " "))
       << lines[2];
   EXPECT_EQ(lines[3], "LAST FILE: Player.$$$");
-  EXPECT_EQ(lines[4], "* DEVICE TIME OUT. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME. *");
+  EXPECT_EQ(lines[4], "* CALLER GONE. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW. *");
 }
 
 // A serial line made of a socat pseudo-terminal pair: the door's end is named `door_end`, the

@@ -42,7 +42,7 @@ TEST_F(SocketLineTest, TheClientHangingUpEndsTheDoorAtOnceWithAReport) {
   EXPECT_NE(ReadFile(dir / "console.txt").find("** LOST CARRIER **"), std::string::npos);
   const std::string report = ReadFile(dir / "Dorerror.dat");
   EXPECT_NE(report.find("Mode:SOCKET"), std::string::npos) << report;
-  EXPECT_NE(report.find("ERROR: 24"), std::string::npos) << report;
+  EXPECT_NE(report.find("ERROR: 99"), std::string::npos) << report;
   // The report names what the door saw.
   EXPECT_NE(report.find("DEV: SOCKET closed by the caller"), std::string::npos) << report;
 }

@@ -118,7 +118,7 @@ TEST_F(SocketLinkTest, AClosedConnectionIsALostCarrierAtOnceReadingOrWriting) {
           }
         },
         &gone);
-    EXPECT_EQ(code, code::kDeviceTimeout) << writing;
+    EXPECT_EQ(code, code::kCallerGone) << writing;
     EXPECT_TRUE(gone) << writing;
     EXPECT_FALSE(line.Carrier());
   }

@@ -71,7 +71,7 @@ TEST_F(SerialTest, WhenTheOtherEndClosesTheCallerIsGoneForGood) {
   SerialLink line(pty.far_name, 9600, clock, notes);
   pty.CloseNear();
   bool gone = false;
-  EXPECT_EQ(FailureCodeOf([&] { line.Write("X"); }, &gone), code::kDeviceTimeout);
+  EXPECT_EQ(FailureCodeOf([&] { line.Write("X"); }, &gone), code::kCallerGone);
   EXPECT_TRUE(gone);
   EXPECT_FALSE(line.Carrier());
   EXPECT_EQ(line.ModemStatus() & 0x80, 0);
@@ -174,7 +174,7 @@ TEST_F(StdioTest, EndOfInputIsALostCarrierAtOnce) {
   Link& line = opener.Open(Com2(), notes);
   close(pipe_fds[1]);
   bool gone = false;
-  EXPECT_EQ(FailureCodeOf([&] { line.Waiting(); }, &gone), code::kDeviceTimeout);
+  EXPECT_EQ(FailureCodeOf([&] { line.Waiting(); }, &gone), code::kCallerGone);
   EXPECT_TRUE(gone);
   EXPECT_FALSE(line.Carrier());
   close(pipe_fds[0]);
@@ -187,7 +187,7 @@ TEST_F(StdioTest, AFailedWriteIsALostCarrierAtOnce) {
   Link& line = opener.Open(Com2(), notes);
   close(pipe_fds[0]);
   bool gone = false;
-  EXPECT_EQ(FailureCodeOf([&] { line.Write("X"); }, &gone), code::kDeviceTimeout);
+  EXPECT_EQ(FailureCodeOf([&] { line.Write("X"); }, &gone), code::kCallerGone);
   EXPECT_TRUE(gone);
   close(pipe_fds[1]);
 }
@@ -278,7 +278,7 @@ TEST_F(SerialTest, ASocatPairCarriesTheVisitAndItsEndIsAHangUp) {
   close(modem);
   socat.Stop();
   bool gone = false;
-  EXPECT_EQ(FailureCodeOf([&] { line.Write("X"); }, &gone), code::kDeviceTimeout);
+  EXPECT_EQ(FailureCodeOf([&] { line.Write("X"); }, &gone), code::kCallerGone);
   EXPECT_TRUE(gone);
 }
 

@@ -68,6 +68,44 @@ TEST(CallerFlood, WhatIsHeldStaysWithinItsBoundWhateverComes) {
   }
 }
 
+// The same floods at an entry field that refuses most of what comes (the bank's), with telnet
+// on and off, and in UTF-8: every refused key is echoed and taken back, and what the door
+// gathers of those answers (and of the console's) never passes its bound however long the
+// flood; it leaves in writes of a bounded size, and the field still takes the amount typed.
+struct FloodAtAField : DoorTest {
+  void Run(const Flood& flood, bool telnet, CharsetChoice charset) {
+    machine.link.telnet = telnet;
+    door.caller_settings.charset = charset;
+    door.AttachLink(&machine.link);
+    machine.link.waiting = flood.bytes(2 << 20);
+    // What the flood left open ends; then the caller types an amount.
+    machine.input.Remote(telnet ? "\xff\xf0\x1b\x1b" : "\x1b\x1b", 1);
+    machine.input.Remote("\b5\r", 1);
+    const std::string amount = door.InputField(10, 48, 11);
+    if (machine.link.waiting.empty()) {
+      EXPECT_TRUE(amount == "5" || amount.size() == 10) << amount;
+    }
+    door.FlushOutput();
+    // Room for a bound and what one piece of output adds to it, on each screen; a write of at
+    // most one bound in UTF-8 (three bytes at most each).
+    EXPECT_LE(door.GatheredBytes(), 4 * kMostGatheredBytes);
+    EXPECT_LE(machine.link.largest_write, 3 * kMostGatheredBytes + 64);
+  }
+};
+
+TEST_F(FloodAtAField, WhatIsGatheredForTheScreensStaysWithinItsBound) {
+  for (const Flood& flood : kFloods) {
+    for (const bool telnet : {false, true}) {
+      for (const CharsetChoice charset : {CharsetChoice::kCp437, CharsetChoice::kUtf8}) {
+        SCOPED_TRACE(std::string(flood.name) + (telnet ? ", telnet" : "") +
+                     (charset == CharsetChoice::kUtf8 ? ", UTF-8" : ""));
+        Run(flood, telnet, charset);
+        machine.link.largest_write = 0;
+      }
+    }
+  }
+}
+
 TEST_F(DoorTest, ATenMebibytePasteAtAFieldIsReadInBoundedPiecesAndTheVisitGoesOn) {
   const std::string paste(10 << 20, '7');
   machine.link.waiting = paste;

@@ -101,8 +101,9 @@ struct TelnetDoorTest : DoorTest {
 
 TEST_F(TelnetDoorTest, TheDoorOffersCharacterModeWithItsFirstBytes) {
   door.SendText("A");
+  // WILL ECHO, WILL SGA, DO NAWS, then the text.
   EXPECT_EQ(Caller(),
-            "\xff\xfb\x01\xff\xfb\x03"
+            "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f"
             "A");
 }
 

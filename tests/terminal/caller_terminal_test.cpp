@@ -185,7 +185,7 @@ TEST_F(CallerTerminalTest, AQuestionOverTelnetGoesAfterTheOffers) {
   auto screen = std::make_shared<VtermScreen>(true);
   Connect(
       [screen](std::string_view bytes) {
-        const std::string_view offers = "\xff\xfb\x01\xff\xfb\x03";
+        const std::string_view offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
         if (bytes.starts_with(offers)) bytes.remove_prefix(offers.size());
         screen->Feed(bytes);
         return "\xff\xfd\x01\xff\xfd\x03" + screen->TakeAnswers();
@@ -194,7 +194,8 @@ TEST_F(CallerTerminalTest, AQuestionOverTelnetGoesAfterTheOffers) {
   door->SetUpCallerTerminal();
   EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kUtf8);
   EXPECT_EQ(door->caller_settings.music, MusicDialect::kOff);
-  EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03" + std::string(TerminalProbe::Request()));
+  EXPECT_EQ(Sent(),
+            "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f" + std::string(TerminalProbe::Request()));
 }
 
 // A report the BBS asked for and the caller's terminal answered late is no answer to the door:

@@ -12,7 +12,8 @@
 namespace corvreel {
 namespace {
 
-constexpr char kOffers[] = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SGA
+// WILL ECHO, WILL SGA, DO NAWS
+constexpr char kOffers[] = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
 
 struct Received {
   std::string data;
@@ -69,6 +70,13 @@ const Case kCases[] = {
      "bc\xff\xf0"
      "d",
      "abcd", ""},
+    // NAWS (31) is asked for: the client's WILL is its answer, and its DO is refused.
+    {"the client will tell its size", "\xff\xfb\x1f", "", ""},
+    {"a size told goes",
+     std::string("a\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+                 "b",
+                 11),
+     "ab", ""},
     {"CR NUL passes for the key decoder", std::string("\r\0", 2), std::string("\r\0", 2), ""},
 };
 
@@ -92,6 +100,49 @@ TEST(Telnet, AgreementsAreNotAnsweredSoNoNegotiationLoops) {
   const Received got =
       Feed({"\xff\xfd\x01\xff\xfd\x03\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03", "\xff\xfb\x03"});
   EXPECT_EQ(got.replies, "\xff\xfd\x03");  // DO SGA, once, for the first WILL SGA
+}
+
+// A subnegotiation longer than libtelnet holds is dropped whole up to its IAC SE, however long
+// and however the line splits it; what follows is the caller's again.
+TEST(Telnet, AnOverlongSubnegotiationIsDroppedWholeNeverKeys) {
+  struct Overlong {
+    const char* name;
+    std::string body;  // between IAC SB TTYPE and its end
+    std::string end;
+    std::string data;
+  };
+  const std::string long_body(64 << 10, 'A');
+  const Overlong kOverlong[] = {
+      {"ended by IAC SE", long_body, "\xff\xf0q", "xq"},
+      {"with IAC IAC inside", long_body + "\xff\xff" + long_body, "\xff\xf0q", "xq"},
+      {"broken by another command", long_body, "\xff\xf1q", "xq"},  // NOP ends it, then q
+  };
+  for (const Overlong& o : kOverlong) {
+    SCOPED_TRACE(o.name);
+    const std::string in = "x\xff\xfa\x18" + o.body + o.end;
+    // Compared as a whole: a failure would print the megabytes.
+    EXPECT_TRUE(Feed({in}).data == o.data);
+    for (const std::size_t at : {std::size_t{5}, in.size() - o.end.size(), in.size() - 2}) {
+      EXPECT_TRUE(Feed({in.substr(0, at), in.substr(at)}).data == o.data) << "split at " << at;
+    }
+  }
+}
+
+TEST(Telnet, TheWindowSizeToldIsTakenOnceAndTheLastWins) {
+  TelnetSession session;
+  std::string data;
+  EXPECT_EQ(session.TakeWindowSize(), std::nullopt);
+  // NAWS 80x24, then 70x20 split across reads; one of a wrong length is no size.
+  session.Receive(std::string("\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 9), data);
+  session.Receive(std::string("\xff\xfa\x1f\x00\x46", 5), data);
+  session.Receive(std::string("\x00\x14\xff\xf0", 4), data);
+  session.Receive(std::string("\xff\xfa\x1f\x01\xff\xf0", 6), data);
+  EXPECT_EQ(session.TakeWindowSize(), (WindowSize{70, 20}));
+  EXPECT_EQ(session.TakeWindowSize(), std::nullopt);
+  // A 0xFF in a size comes doubled: 255 columns.
+  session.Receive(std::string("\xff\xfa\x1f\x00\xff\xff\x01\x00\xff\xf0", 10), data);
+  EXPECT_EQ(session.TakeWindowSize(), (WindowSize{255, 256}));
+  EXPECT_EQ(data, "");
 }
 
 TEST(Telnet, EveryFFTheDoorSendsIsDoubled) {

@@ -1,5 +1,6 @@
 #include "platform/fake/fake_platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,6 +38,7 @@ void FakeLink::Write(std::string_view bytes) {
   if (fail_writes) throw Failure(code::kDeviceIo, "FAKE:", "the caller's line is dead");
   sent.append(bytes);
   ++writes;
+  largest_write = std::max(largest_write, bytes.size());
 }
 
 std::string FakeLink::Read(std::size_t n) {

@@ -54,6 +54,7 @@ class FakeLink : public Link {
 
   std::string sent;     // every byte the caller received
   int writes = 0;       // Write calls, one per system call on a real line
+  std::size_t largest_write = 0;
   std::string waiting;  // bytes the caller typed, not yet read
   bool carrier = true;
   bool closed = false;

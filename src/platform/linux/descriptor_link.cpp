@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/linux/linux_platform.h"
@@ -19,8 +20,11 @@
 namespace corvreel::linux_platform {
 namespace {
 
-// How long a write waits for a caller's line that takes nothing, as a modem's clear-to-send wait.
+// How long a write waits for a caller's line that takes nothing, as a modem's clear-to-send wait,
+// where the line tells nothing of the caller's side.
 constexpr double kWriteWaitSeconds = 7.0;
+// How often a stalled write asks the system about a TCP caller's side.
+constexpr double kPeerCheckSeconds = 1.0;
 
 double Now() {
   timespec now{};
@@ -61,18 +65,30 @@ std::string DescribeDescriptor(long handle) {
   return "a file";
 }
 
-std::string LineGoneCause(int fd, short revents) {
-  if (revents & POLLNVAL) return "closed under the door";
+GoneCause CauseOfError(int error_number) {
+  switch (error_number) {
+    case ECONNRESET:
+      return GoneCause::kReset;
+    case EPIPE:
+    case EIO:  // a terminal whose other side went
+      return GoneCause::kClosed;
+    case ETIMEDOUT:
+      return GoneCause::kVanished;
+    default:
+      return GoneCause::kFailed;
+  }
+}
+
+std::optional<LineGone> LineGoneCause(int fd, short revents) {
+  if (revents & POLLNVAL) return LineGone{GoneCause::kFailed, EBADF};
   if (revents & POLLERR) {
     int error = 0;
     socklen_t length = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == ECONNRESET) {
-      return "reset by the caller";
-    }
-    return "broken";
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    return LineGone{CauseOfError(error), error};
   }
-  if (revents & (POLLHUP | POLLRDHUP)) return "closed by the caller";
-  return {};
+  if (revents & (POLLHUP | POLLRDHUP)) return LineGone{GoneCause::kClosed};
+  return std::nullopt;
 }
 
 DescriptorLink::End DescriptorLink::OpenEnd(int fd, int access) {
@@ -107,89 +123,101 @@ DescriptorLink::DescriptorLink(int in_fd, int out_fd, std::string name, bool tel
     : in_(OpenEnd(in_fd, O_RDONLY)),
       out_(out_fd == in_fd && in_.socket ? in_ : OpenEnd(out_fd, O_WRONLY)),
       name_(std::move(name)),
-      telnet_(telnet) {}
+      telnet_(telnet),
+      tcp_(TcpLine::For(out_.fd)) {
+  if (!tcp_) return;
+  tcp_->Take();
+  peer_facts = [this] { return tcp_->Facts(); };
+}
 
 DescriptorLink::~DescriptorLink() {
   Close();
 }
 
 void DescriptorLink::Close() {
+  if (tcp_) tcp_->GiveBack();
   CloseEnd(in_);
   CloseEnd(out_);
 }
 
-void DescriptorLink::LostCarrier(const std::string& why) {
+void DescriptorLink::LostCarrier(GoneCause cause, int error_number) {
   // Nothing comes back once the line is gone: the loss is final, and the error trap ends the
   // visit at once instead of retrying. The report's device names the cause.
   carrier_ = false;
-  Failure gone(code::kDeviceTimeout, name_ + " " + why, name_ + ": " + why);
-  gone.caller_gone = true;
-  throw gone;
+  ThrowCallerGone(name_, cause, error_number != 0 ? std::strerror(error_number) : "");
 }
 
-bool DescriptorLink::WaitForRoom(double give_up_at) {
+void DescriptorLink::WaitForRoom(double stalled_since, double last_moment) {
+  PeerWatch peer;
   for (;;) {
-    if (HangupReceived()) LostCarrier("hung up by the BBS");
-    const double left = give_up_at - Now();
-    if (left <= 0) return false;
-    pollfd ready{out_.fd, POLLOUT, 0};
-    const int woke = poll(&ready, 1, static_cast<int>(std::ceil(left * 1000.0)));
-    if (woke < 0 && errno == EINTR) continue;
-    if (woke <= 0) return woke == 0 ? false : true;
-    if (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      LostCarrier(LineGoneCause(out_.fd, ready.revents));
+    if (HangupReceived()) LostCarrier(GoneCause::kHungUpByBbs);
+    const double now = Now();
+    // A caller too slow to take the screen by the visit's last moment has stopped reading.
+    if (last_moment > 0 && now >= last_moment) LostCarrier(GoneCause::kStoppedReading);
+    double wake = last_moment > 0 ? last_moment : now + kWriteWaitSeconds;
+    const std::optional<PeerFacts> facts = peer_facts ? peer_facts() : std::nullopt;
+    if (facts) {
+      // The caller's side is asked again each second, and just when it would count as silent.
+      if (peer.Silent(now, *facts)) LostCarrier(GoneCause::kNotAnswering);
+      wake = std::min(wake, now + kPeerCheckSeconds);
+      if (peer.SilentAt() > now) wake = std::min(wake, peer.SilentAt());
+    } else {
+      // A line that tells nothing of the other side: the modem's wait without progress.
+      if (now >= stalled_since + kWriteWaitSeconds) LostCarrier(GoneCause::kStoppedReading);
+      wake = std::min(wake, stalled_since + kWriteWaitSeconds);
     }
-    return true;
+    pollfd ready{out_.fd, POLLOUT, 0};
+    const int woke = poll(&ready, 1, static_cast<int>(std::ceil(std::max(wake - now, 0.0) * 1000)));
+    if (woke < 0 && errno != EINTR) LostCarrier(GoneCause::kFailed, errno);
+    if (woke <= 0) continue;
+    if (const auto gone = LineGoneCause(out_.fd, ready.revents)) {
+      LostCarrier(gone->cause, gone->error_number);
+    }
+    if (ready.revents & POLLOUT) return;
   }
 }
 
 void DescriptorLink::Write(std::string_view bytes) {
-  if (!Carrier()) LostCarrier("hung up by the BBS");
+  if (!Carrier()) LostCarrier(GoneCause::kHungUpByBbs);
   const double started = Now();
-  const double last_moment =
-      write_limit_seconds_ > 0 ? started + std::max(write_limit_seconds_, 0.0) : 0;
-  double stalled_since = started;
+  const double last_moment = write_limit_seconds_ > 0 ? started + write_limit_seconds_ : 0;
   while (!bytes.empty()) {
     const ssize_t done =
         out_.socket ? send(out_.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
                     : write(out_.fd, bytes.data(), bytes.size());
     if (done > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(done));
-      stalled_since = Now();
       continue;
     }
     if (done < 0 && errno == EINTR) {
-      if (HangupReceived()) LostCarrier("hung up by the BBS");
+      if (HangupReceived()) LostCarrier(GoneCause::kHungUpByBbs);
       continue;
     }
     if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The caller is not reading: the modem's wait, but never past the visit's last moment.
-      double give_up_at = stalled_since + kWriteWaitSeconds;
-      if (last_moment > 0) give_up_at = std::min(give_up_at, last_moment);
-      if (!WaitForRoom(give_up_at)) LostCarrier("not reading: the output stood still");
+      WaitForRoom(Now(), last_moment);
       continue;
     }
-    if (done < 0 && errno == ECONNRESET) LostCarrier("reset by the caller");
-    if (done < 0 && errno == EPIPE) LostCarrier("closed by the caller");
-    LostCarrier("gone: the output failed");
+    const int error = done < 0 ? errno : EIO;
+    LostCarrier(CauseOfError(error), error);
   }
 }
 
 std::size_t DescriptorLink::Waiting() {
-  if (!Carrier()) LostCarrier("hung up by the BBS");
+  if (!Carrier()) LostCarrier(GoneCause::kHungUpByBbs);
   int count = 0;
   if (ioctl(in_.fd, FIONREAD, &count) == 0 && count > 0) return static_cast<std::size_t>(count);
   pollfd ready{in_.fd, POLLIN | POLLRDHUP, 0};
   if (poll(&ready, 1, 0) > 0) {
-    const std::string cause = LineGoneCause(in_.fd, ready.revents);
-    if (!cause.empty()) LostCarrier(cause);
-    if (ready.revents & POLLIN) LostCarrier("closed by the caller");
+    if (const auto gone = LineGoneCause(in_.fd, ready.revents)) {
+      LostCarrier(gone->cause, gone->error_number);
+    }
+    if (ready.revents & POLLIN) LostCarrier(GoneCause::kClosed);
   }
   return 0;
 }
 
 std::string DescriptorLink::Read(std::size_t n) {
-  if (!Carrier()) LostCarrier("hung up by the BBS");
+  if (!Carrier()) LostCarrier(GoneCause::kHungUpByBbs);
   std::string bytes(n, '\0');
   for (;;) {
     const ssize_t got = in_.socket ? recv(in_.fd, bytes.data(), n, MSG_DONTWAIT)
@@ -199,17 +227,15 @@ std::string DescriptorLink::Read(std::size_t n) {
       return bytes;
     }
     if (got < 0 && errno == EINTR) {
-      if (HangupReceived()) LostCarrier("hung up by the BBS");
+      if (HangupReceived()) LostCarrier(GoneCause::kHungUpByBbs);
       continue;
     }
     // A wake-up with nothing to read is no hang-up.
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
     // The end of the caller's bytes. A socket's close and half-close look the same from here
     // (its FIN): either way nothing more comes.
-    if (got == 0) LostCarrier("closed by the caller");
-    if (errno == ECONNRESET) LostCarrier("reset by the caller");
-    if (errno == EIO) LostCarrier("closed by the caller");  // a terminal whose other side went
-    LostCarrier("gone: the input failed");
+    if (got == 0) LostCarrier(GoneCause::kClosed);
+    LostCarrier(CauseOfError(errno), errno);
   }
 }
 

@@ -3,27 +3,17 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
-#include "platform/failure.h"
+#include "platform/caller_gone.h"
 #include "platform/linux/descriptor_link.h"
 #include "platform/linux/linux_platform.h"
 
 namespace corvreel::linux_platform {
 
-namespace {
-
-// Ends the wait: the caller's line is gone for good.
-[[noreturn]] void CallerGone(const std::string& device, const std::string& why) {
-  Failure gone(code::kDeviceTimeout, device, why);
-  gone.caller_gone = true;
-  throw gone;
-}
-
-}  // namespace
-
 void LinuxWaiter::Poll(double deadline, Watch watch) {
   // The signal pipe stays readable once a hang-up arrived, so no wait may go on after it.
-  if (HangupReceived()) CallerGone("HANGUP", "hung up by the BBS");
+  if (HangupReceived()) ThrowCallerGone(link_name_, GoneCause::kHungUpByBbs);
   pollfd fds[3];
   nfds_t count = 0;
   if (SignalFd() >= 0) fds[count++] = {SignalFd(), POLLIN, 0};
@@ -39,7 +29,7 @@ void LinuxWaiter::Poll(double deadline, Watch watch) {
   const double left = deadline - clock_.Monotonic();
   const int milliseconds = left > 0 ? static_cast<int>(std::ceil(left * 1000.0)) : 0;
   const int woke = poll(fds, count, milliseconds);
-  if (HangupReceived()) CallerGone("HANGUP", "hung up by the BBS");
+  if (HangupReceived()) ThrowCallerGone(link_name_, GoneCause::kHungUpByBbs);
   if (woke <= 0) return;
   // A sysop's terminal that went away would wake every wait at once: stop watching it, and
   // the visit goes on until the caller (or the idle time-out) ends it.
@@ -49,8 +39,10 @@ void LinuxWaiter::Poll(double deadline, Watch watch) {
   // In a pause the end of the caller's line ends the visit at once. A key wait reads the bytes
   // that came before the end first: the read that finds the end tells why.
   if (link_fd_ >= 0 && watch == Watch::kKeyboard) {
-    const std::string cause = LineGoneCause(link_fd_, fds[link].revents);
-    if (!cause.empty()) CallerGone(link_name_ + " " + cause, link_name_ + ": " + cause);
+    if (const auto gone = LineGoneCause(link_fd_, fds[link].revents)) {
+      ThrowCallerGone(link_name_, gone->cause,
+                      gone->error_number != 0 ? std::strerror(gone->error_number) : "");
+    }
   }
 }
 

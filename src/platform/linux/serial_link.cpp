@@ -112,25 +112,23 @@ std::optional<int> SerialLink::ModemLines() {
   return ModemStatusByte(linux_lines);
 }
 
-void SerialLink::CallerGone(const char* why) {
+void SerialLink::CallerGone(GoneCause cause) {
   gone_ = true;
-  Failure gone(code::kDeviceTimeout, device_, device_ + ": " + why);
-  gone.caller_gone = true;
-  throw gone;
+  ThrowCallerGone(device_, cause);
 }
 
 void SerialLink::DeviceError(int error_number) {
   if (fd_ >= 0 && !has_modem_lines_ && error_number == EIO) {
     // A pseudo-terminal whose other end has closed: the caller's line is gone for good.
-    CallerGone("the other end of the line has closed");
+    CallerGone(GoneCause::kClosed);
   }
   ThrowErrno(error_number, device_);
 }
 
 void SerialLink::Write(std::string_view bytes) {
-  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone("the BBS hung up");
+  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
   const bool up = WaitForModemLines(clock_, kModemWaitSeconds, [this] {
-    if (HangupReceived()) CallerGone("the BBS hung up");
+    if (HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
     return ModemLines();
   });
   if (!up) throw Failure(code::kDeviceTimeout, device_, device_ + ": the modem did not answer");
@@ -141,7 +139,7 @@ void SerialLink::Write(std::string_view bytes) {
       continue;
     }
     if (done < 0 && errno == EINTR) {
-      if (HangupReceived()) CallerGone("the BBS hung up");
+      if (HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
       continue;
     }
     if (done < 0 && errno == EAGAIN) {
@@ -150,7 +148,7 @@ void SerialLink::Write(std::string_view bytes) {
       const int woke = poll(&ready, 1, static_cast<int>(kModemWaitSeconds * 1000));
       if (woke == 0) throw Failure(code::kDeviceTimeout, device_, device_ + ": the line is stuck");
       if (woke > 0 && (ready.revents & (POLLHUP | POLLERR)) && !has_modem_lines_) {
-        CallerGone("the other end of the line has closed");
+        CallerGone(GoneCause::kClosed);
       }
       continue;
     }
@@ -159,12 +157,12 @@ void SerialLink::Write(std::string_view bytes) {
 }
 
 std::size_t SerialLink::Waiting() {
-  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone("the BBS hung up");
+  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
   pollfd ready{fd_, POLLIN, 0};
   if (poll(&ready, 1, 0) <= 0) return 0;
   int count = 0;
   if (ioctl(fd_, FIONREAD, &count) == 0 && count > 0) return static_cast<std::size_t>(count);
-  if (ready.revents & (POLLHUP | POLLERR)) CallerGone("the other end of the line has closed");
+  if (ready.revents & (POLLHUP | POLLERR)) CallerGone(GoneCause::kClosed);
   return 0;
 }
 
@@ -178,7 +176,8 @@ std::string SerialLink::Read(std::size_t n) {
     }
     if (got < 0 && errno == EINTR && !HangupReceived()) continue;
     if (got < 0 && errno == EAGAIN) return {};
-    if (got == 0 || HangupReceived()) CallerGone("the caller's input ended");
+    if (HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
+    if (got == 0) CallerGone(GoneCause::kClosed);
     DeviceError(errno);
   }
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/caller_gone.h"
 #include "platform/platform.h"
 
 namespace corvreel::linux_platform {
@@ -55,7 +56,7 @@ class SerialLink : public Link {
 
  private:
   std::optional<int> ModemLines();
-  [[noreturn]] void CallerGone(const char* why);
+  [[noreturn]] void CallerGone(GoneCause cause);
   [[noreturn]] void DeviceError(int error_number);
 
   std::string device_;

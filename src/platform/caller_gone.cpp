@@ -1,0 +1,35 @@
+#include "platform/caller_gone.h"
+
+namespace corvreel {
+
+std::string_view GoneCauseText(GoneCause cause) {
+  switch (cause) {
+    case GoneCause::kClosed:
+      return "closed by the caller";
+    case GoneCause::kReset:
+      return "reset by the caller";
+    case GoneCause::kNotAnswering:
+      return "not answering";
+    case GoneCause::kStoppedReading:
+      return "stopped reading";
+    case GoneCause::kVanished:
+      return "vanished";
+    case GoneCause::kHungUpByBbs:
+      return "hung up by the BBS";
+    case GoneCause::kFailed:
+      break;
+  }
+  return "line failed";
+}
+
+void ThrowCallerGone(const std::string& line, GoneCause cause, std::string_view own_words,
+                     std::source_location where) {
+  const std::string device = line + " " + std::string(GoneCauseText(cause));
+  std::string what = line + ": " + std::string(GoneCauseText(cause));
+  if (!own_words.empty()) what += " (" + std::string(own_words) + ")";
+  Failure gone(code::kCallerGone, device, what, where);
+  gone.caller_gone = true;
+  throw gone;
+}
+
+}  // namespace corvreel

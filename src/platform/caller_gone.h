@@ -1,0 +1,34 @@
+// The end of a caller's line, however the line is carried: why it ended, in one text per cause
+// that reads the same on a socket, standard I/O, a pseudo-terminal or a serial line, and the
+// Failure that tells the error trap (and the save of what was played) that the caller is gone.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace corvreel {
+
+enum class GoneCause {
+  kClosed,          // the caller's side closed the line (end of data, half-close, hang-up)
+  kReset,           // the caller's side reset the connection
+  kNotAnswering,    // a TCP caller's side acknowledged nothing for the silence bound
+  kStoppedReading,  // the caller took no output for the stall wait, or not by the visit's end
+  kVanished,        // the system gave up on a silent peer (keep-alives or resent data unanswered)
+  kHungUpByBbs,     // the BBS said the caller hung up (SIGHUP, SIGTERM)
+  kFailed,          // the line failed in another way; the system's words say how
+};
+
+// The cause as reports and the sysop's screen give it: "closed by the caller", ...
+std::string_view GoneCauseText(GoneCause cause);
+
+// Throws the Failure of a caller gone from the line called `line` ("SOCKET", "STDIO", "COM1"):
+// code::kCallerGone, its device "<line> <cause>", and its text with the system's own words
+// (an errno's text, say) when there are any.
+[[noreturn]] void ThrowCallerGone(const std::string& line, GoneCause cause,
+                                  std::string_view own_words = {},
+                                  std::source_location where = std::source_location::current());
+
+}  // namespace corvreel
