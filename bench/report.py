@@ -226,6 +226,23 @@ def main():
         "≤ 7 s past the stall, < 8 MiB",
         lambda e: e["stalled"]["seconds"] < 8 and e["stalled"]["peak_mib"] < 8)
 
+    league_sync = load(folder, "league_sync.json")
+    league_hub = load(folder, "league_hub.json")
+    row("league: one sync of %s files in the inbound (strangers' and one member's packet): seconds "
+        "and peak memory × listing, reading and removing them" % league_sync.get("files", 10001),
+        league_sync,
+        lambda e: "**%.2f×** (%.3f s; baseline %.3f s); memory **%.2f×** (%d KiB; baseline %d KiB);"
+                  " %d files left" % (e["ratio"], e["sync_seconds"], e["baseline_seconds"],
+                                      e["memory_ratio"], e["sync_peak_kib"],
+                                      e["baseline_peak_kib"], e["inbound_left"]),
+        "one sync takes all; report", lambda e: e["inbound_left"] == 0)
+    row("league: packets through a hub of four, one sync each: packets per second × reading, "
+        "verifying and writing each for two members, flushed", league_hub,
+        lambda e: "**%.2f×** (%.1f packets/s; baseline %.1f/s); %d relayed" % (
+            e["ratio"], e["packets_per_second"], e["baseline_per_second"], e["relayed"]),
+        "each relayed to both others; report",
+        lambda e: e["relayed"] == 2 * e["packets"])
+
     print("| figure | measured | goal | |")
     print("|---|---|---|---|")
     for figure, measured, goal, met in rows:

@@ -2,7 +2,6 @@
 
 #include "check/mailer_check.h"
 #include "league/league_config.h"
-#include "league/signing.h"
 #include "platform/files.h"
 
 namespace corvreel::check {
@@ -52,12 +51,9 @@ void CheckLeague(Report& report, const fs::path& dir) {
                              : "league hub " + league::AddressText(*config.hub) + ": " +
                                    std::to_string(through) + " members reached through it");
   }
-  const league::SecretRead secret = league::ReadSecret(config.secret);
+  const league::SecretRead secret = league::ReadBoardSecret(config);
   if (!secret.seed) {
     report.Fail("league secret key " + secret.fault);
-  } else if (league::PublicKeyOf(*secret.seed) != config.Self().key) {
-    report.Fail("league secret key " + config.secret.string() +
-                ": not the key whose public half the member list gives for this board");
   } else {
     report.Ok("league secret key: readable by this user only, and matches the member list");
   }

@@ -140,7 +140,7 @@ void CheckMailerAccount(Report& report, const fs::path& dir, const league::Leagu
   for (std::size_t i = 0; i < faults.size(); ++i) text += (i ? "; " : "") + faults[i];
   report.Warn(text +
               ". Run the door under umask 002, make the game directory and the outbound "
-              "setgid directories of a group both users are in, and see docs/league.md.");
+              "setgid directories of a group both users are in: see part B of docs/league.md.");
 }
 
 void CheckPending(Report& report, const fs::path& dir, const league::LeagueConfig& config) {

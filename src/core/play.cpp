@@ -87,11 +87,14 @@ AfterPlay Play(Door& door) {
     ShowRowMessage(door, row_message::kNoTurns);
     return AfterPlay::kMenuWait;
   }
+  s.Played = true;
   if (s.Cash >= s.Bet) {
-    SpinReels(door);
+    // The spin counts from the moment it starts: a caller who hangs up during it keeps it,
+    // finished unseen, with this count.
     s.TurnsLeft -= 1;
     s.SpinsToday += 1;
     s.SpinsTotal += 1;
+    SpinReels(door);
     door.GotoXY(73, 22);
     door.SendText(std::string(kTurnsLeftColour) + PlainNumber(s.TurnsLeft) + "  ");
   } else {

@@ -115,6 +115,8 @@ void OpeningScreens(Door& door, const std::string& backup) {
   if (s.IsNewPlayer == 1) NewPlayerSetup(door, visit.players);
   s.TurnsLeft = s.TurnsPerDay - s.SpinsToday;
   BankWithdrawal(door);
+  // From the machines on, a hang-up keeps what was played.
+  door.keep_on_hang_up = [&visit] { KeepAfterHangUp(visit.door, visit.players); };
 
   ShowScreenFile(door, "CORVREEL.IMG", "Y");
   if (s.SoundMode == "Y") {
@@ -134,6 +136,7 @@ int RunDoor(Door& door, LinkOpener& links, const CommandLine& command) {
   const int status = RunWithErrorTrap(door, [&] { StartVisit(visit, links, command); });
   door.end_of_visit = nullptr;
   door.after_player_save = nullptr;
+  door.keep_on_hang_up = nullptr;
   return status;
 }
 

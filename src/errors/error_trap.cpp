@@ -1,8 +1,10 @@
 #include "errors/error_trap.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "errors/error_log.h"
 
@@ -67,15 +69,8 @@ Failure AsFailure(int failure_code, const char* what) {
   return Failure(failure_code, "", what);
 }
 
-}  // namespace
-
-void InstallErrorTrap(Door& door) {
-  door.retry_link = [&door, device_errors = 0](const Failure& failure) mutable {
-    return RetryLink(door, failure, device_errors);
-  };
-}
-
-int EndOnFailure(Door& door, const Failure& failure) {
+// The end for a failure that is not retried, with the report of a save dropped after it.
+int EndWithReports(Door& door, const Failure& failure, const Failure* dropped_save) {
   door.retry_link = nullptr;  // nothing is written again once the trap has taken over
   try {
     door.io.speaker.Beep();
@@ -93,6 +88,7 @@ int EndOnFailure(Door& door, const Failure& failure) {
     const std::string_view notice = remote && !carrier ? kLostCarrier : kFatalError;
     door.ToConsole(std::string(kNoticeAt) + std::string(notice) + "\r\n\r\n\r\n");
     Report(door, failure);
+    if (dropped_save != nullptr) Report(door, *dropped_save);
     FlushQuietly(door);
     // The sysop's reading time, where a sysop may be watching: a screen nobody watches (none, or
     // a log) does not hold the node for it.
@@ -110,6 +106,35 @@ int EndOnFailure(Door& door, const Failure& failure) {
   return kFatalStatus;
 }
 
+}  // namespace
+
+void InstallErrorTrap(Door& door) {
+  door.retry_link = [&door, device_errors = 0](const Failure& failure) mutable {
+    return RetryLink(door, failure, device_errors);
+  };
+}
+
+int EndOnFailure(Door& door, const Failure& failure) {
+  return EndWithReports(door, failure, nullptr);
+}
+
+int EndOnHangUp(Door& door, const Failure& hang_up) {
+  std::optional<Failure> dropped;
+  if (const auto keep = std::exchange(door.keep_on_hang_up, nullptr)) {
+    try {
+      keep();
+    } catch (const Failure& failure) {
+      dropped = failure;
+    } catch (const std::exception& fault) {
+      dropped = AsFailure(kInternalError, fault.what());
+    } catch (const ProgramEnd&) {
+      // Nothing in a save ends the program; should it, the hang-up's end goes on all the same.
+    }
+    if (dropped) dropped->device += " (hang-up save dropped)";
+  }
+  return EndWithReports(door, hang_up, dropped ? &*dropped : nullptr);
+}
+
 int RunWithErrorTrap(Door& door, const std::function<void()>& body) {
   try {
     body();
@@ -117,6 +142,7 @@ int RunWithErrorTrap(Door& door, const std::function<void()>& body) {
   } catch (const ProgramEnd& end) {
     return end.status;
   } catch (const Failure& failure) {
+    if (failure.caller_gone) return EndOnHangUp(door, failure);
     return EndOnFailure(door, failure);
   } catch (const std::bad_alloc&) {
     return EndOnFailure(door, AsFailure(code::kOutOfMemory, "out of memory"));

@@ -46,35 +46,69 @@ std::int32_t AddCash(std::int32_t cash, std::int64_t change) {
 // One spin on the door: its own pair of draws and the steps that draw it.
 class Spin {
  public:
-  explicit Spin(Door& door) : door_(door), s_(door.s) {}
+  explicit Spin(Door& door) : door_(door), s_(door.s), slow_(door.s.ExitReason == " ") {}
 
-  // Handle, three reels, payment, presentation.
+  // Handle, three reels, payment, presentation. A caller who hangs up in the middle keeps the
+  // spin: it is finished unseen, and the hang-up then goes on to end the visit.
   void Play() {
-    const bool slow = s_.ExitReason == " ";
-    PullHandle(slow);
-    const float a = DrawReel1(slow);
-    SpinReel1(a);
-    const float b = DrawForced();
-    SpinReel2(b);
-    const float c = DrawForced();
-    SpinReel3(c);
+    try {
+      PlayOnScreen();
+    } catch (const Failure& failure) {
+      if (!failure.caller_gone) throw;
+      FinishUnseen();
+      throw;
+    }
+  }
 
-    s_.WinFlashes = 0;
+ private:
+  void PlayOnScreen() {
+    PullHandle();
+    reels_[0] = DrawReel1();
+    drawn_ = 1;
+    SpinReel1(reels_[0]);
+    reels_[1] = DrawForced();
+    drawn_ = 2;
+    SpinReel2(reels_[1]);
+    reels_[2] = DrawForced();
+    drawn_ = 3;
+    SpinReel3(reels_[2]);
+
     const std::int32_t old_cash = s_.Cash;
-    const Payout payout =
-        PayFor(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), s_.Bet);
-    s_.Cash = AddCash(s_.Cash, payout.cash_change);
-    s_.WinFlashes = static_cast<float>(payout.win_flashes);
+    Pay();
     if (s_.WinFlashes > 0) {
       PresentWin(s_.Cash - old_cash);
     } else {
       PresentLoss();
     }
+    End();
+  }
+
+  // The reels still to fall drawn as the spin would have drawn them, in the same order, and
+  // the spin paid: a reel that has fallen cannot be taken back by hanging up.
+  void FinishUnseen() {
+    if (drawn_ < 1) reels_[0] = DrawReel1();
+    if (drawn_ < 2) reels_[1] = DrawForced();
+    if (drawn_ < 3) reels_[2] = DrawForced();
+    drawn_ = 3;
+    if (!paid_) Pay();
+    End();
+  }
+
+  // The pay table's row for the three reels: the win added or the stake taken.
+  void Pay() {
+    s_.WinFlashes = 0;
+    const Payout payout = PayFor(static_cast<int>(reels_[0]), static_cast<int>(reels_[1]),
+                                 static_cast<int>(reels_[2]), s_.Bet);
+    s_.Cash = AddCash(s_.Cash, payout.cash_change);
+    s_.WinFlashes = static_cast<float>(payout.win_flashes);
+    paid_ = true;
+  }
+
+  void End() {
     s_.WinFlashes = 0;
     if (s_.HotSpin == "Y") s_.HotSpin = "N";
   }
 
- private:
   // The next draw of the spin's pair.
   void Draw() { RollOneToTen(s_, draws_.r, draws_.previous); }
 
@@ -89,30 +123,30 @@ class Spin {
   }
 
   // The handle goes down, the handle tune plays, the handle comes back up.
-  void PullHandle(bool slow) {
+  void PullHandle() {
     door_.SendText(kHandleDown);
     for (float row = 7; row <= 14; ++row) {
       door_.GotoXY(kHandleColumn, row);
       door_.SendText("  ");
-      if (slow) door_.Pause(0.18);
+      if (slow_) door_.Pause(0.18);
     }
     door_.PlaySound(s_.SoundMode, s_.HandleTune);
     for (float row = 14; row >= 7; --row) {
       door_.GotoXY(kHandleColumn, row);
       door_.SendText(kShaft);
       if (row >= 8) door_.SendText(kShaftGap);
-      if (slow) door_.Pause(0.07);
+      if (slow_) door_.Pause(0.07);
       door_.Pause(0.05);
     }
   }
 
   // Reel 1's draws: the first is kept as FirstDraw, the one after it is the reel (a slow pull
   // draws once more). A hot spin lands every reel on FirstDraw.
-  float DrawReel1(bool slow) {
+  float DrawReel1() {
     Draw();
     s_.FirstDraw = draws_.r;
     Draw();
-    if (slow) Draw();
+    if (slow_) Draw();
     if (s_.HotSpin == "Y") draws_.r = s_.FirstDraw;
     return draws_.r;
   }
@@ -222,7 +256,11 @@ class Spin {
 
   Door& door_;
   SessionState& s_;
+  const bool slow_;  // SPACE pulled the handle: slowly, and one draw more
   Draws draws_;
+  float reels_[3] = {0, 0, 0};  // the reels drawn so far
+  int drawn_ = 0;               // how many of them
+  bool paid_ = false;
 };
 
 }  // namespace

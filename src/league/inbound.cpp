@@ -91,7 +91,9 @@ void Refusals::Refuse(const fs::path& file, std::string_view bytes, std::string_
   if (first_.empty()) first_ = SafeFileName(file) + ": " + std::string(why);
   if (in_bad_ < kMaxBadFiles) {
     const fs::path target = TargetFor(file);
-    WriteFileAtomically(target, bytes.substr(0, kBadKeepBytes), target.filename().string());
+    // Whole under its name, but not waited on to reach the disk: a power cut that loses a
+    // refused file's copy costs nothing.
+    (void)ReplaceFileUnflushed(target, bytes.substr(0, kBadKeepBytes), target.filename().string());
     ++in_bad_;
     ++kept_;
   } else {

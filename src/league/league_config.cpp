@@ -220,4 +220,14 @@ SecretRead ReadSecret(const std::filesystem::path& file) {
   return {seed, ""};
 }
 
+SecretRead ReadBoardSecret(const LeagueConfig& config) {
+  SecretRead read = ReadSecret(config.secret);
+  if (read.seed && PublicKeyOf(*read.seed) != config.Self().key) {
+    return {std::nullopt, config.secret.string() +
+                              ": not the key whose public half the member list gives for this "
+                              "board"};
+  }
+  return read;
+}
+
 }  // namespace corvreel::league

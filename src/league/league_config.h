@@ -97,4 +97,9 @@ struct SecretRead {
 };
 SecretRead ReadSecret(const std::filesystem::path& file);
 
+// This board's secret seed: ReadSecret of the configured file, refused with a fault when its
+// public half is not the key that this board's own member line gives, for standings signed with
+// it would be thrown away by every member.
+SecretRead ReadBoardSecret(const LeagueConfig& config);
+
 }  // namespace corvreel::league

@@ -71,7 +71,7 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
                          std::string_view month, const std::vector<LocalRow>& top_ten,
                          double lock_wait) {
   SendResult result;
-  const SecretRead secret = ReadSecret(config.secret);
+  const SecretRead secret = ReadBoardSecret(config);
   if (!secret.seed) {
     result.fault = "no standings sent: secret key " + secret.fault;
     LogLine(dir, clock, result.fault);
@@ -182,8 +182,10 @@ void WriteLeaguePages(const fs::path& dir, const LeagueConfig& config, std::stri
                       std::string(paths::kBulletin));
   WriteFileAtomically(path(paths::kLeaguePage), LeaguePage(config.league, month, rows),
                       std::string(paths::kLeaguePage));
-  WriteFileAtomically(LeaguePath(dir, paths::kPages), std::string(month) + "\n",
-                      std::string(paths::kPages));
+  if (PagesMonth(dir) != month) {
+    WriteFileAtomically(LeaguePath(dir, paths::kPages), std::string(month) + "\n",
+                        std::string(paths::kPages));
+  }
 }
 
 void WriteScoreboardPage(const fs::path& dir, const std::vector<LocalRow>& rows) {

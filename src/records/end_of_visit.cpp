@@ -82,6 +82,15 @@ std::string ClosingBox() {
          std::string(7, ' ') + "\xc0" + line + "\xd9" + std::string(8, ' ');
 }
 
+// The visit was played today, whether or not the board was looked at: without this the spins
+// of today of a caller who idled or hung up would be forgotten and the new-day money given again.
+void MarkPlayedToday(Door& door, PlayerTable& players) {
+  const int slot = static_cast<int>(door.s.PlayerIndex);
+  if (slot >= 1 && slot <= kPlayerSlots && !players.Slot(slot).Empty()) {
+    players.Slot(slot).LastDate = door.io.clock.DateText();
+  }
+}
+
 }  // namespace
 
 void PrepareRecordTexts(SessionState& s) {
@@ -112,12 +121,7 @@ void EndSession(Door& door, PlayerTable& players) {
       door.GotoXY(1, 24);
       door.SendText(s.CSI + "0m" + s.CSI + "K");
     }
-    // The visit was played today, whether or not the board was looked at: without this an idle
-    // caller's spins of today would be forgotten and the new-day money given again.
-    const int slot = static_cast<int>(s.PlayerIndex);
-    if (slot >= 1 && slot <= kPlayerSlots && !players.Slot(slot).Empty()) {
-      players.Slot(slot).LastDate = door.io.clock.DateText();
-    }
+    MarkPlayedToday(door, players);
     SavePlayers(door, players);
   }
 
@@ -141,6 +145,13 @@ void EndSession(Door& door, PlayerTable& players) {
   // The sysop's shell goes on below the status line, on a line of its own, not over it.
   door.ToConsole("\x1b[0;37;40m\x1b[25;1H\r\n\x1b[K");
   door.EndProgram();
+}
+
+void KeepAfterHangUp(Door& door, PlayerTable& players) {
+  // Before the first play the file already holds all there is to keep.
+  if (!door.s.PlayerLoaded || !door.s.Played) return;
+  MarkPlayedToday(door, players);
+  SaveAfterHangUp(door, players);
 }
 
 }  // namespace corvreel

@@ -18,4 +18,9 @@ void ShowScoreboard(Door& door, PlayerTable& players);
 // ExitReason "Q" (the caller quit, or the visit time is used up) or "K" (idle too long).
 [[noreturn]] void EndSession(Door& door, PlayerTable& players);
 
+// What a hang-up keeps once the caller has played (Played): the caller's record as it stands,
+// played today, saved as EndSession saves it but with the short wait of a caller who is gone
+// (SaveAfterHangUp). Shows nothing.
+void KeepAfterHangUp(Door& door, PlayerTable& players);
+
 }  // namespace corvreel

@@ -48,7 +48,7 @@ std::filesystem::path GamePath(const Door& door, std::string_view name) {
   return door.dir / std::string(name);
 }
 
-RecordLock LockPlayerFile(Door& door) {
+RecordLock LockPlayerFile(Door& door, LockWait wait) {
   const std::filesystem::path path = GamePath(door, files::kLock);
   const std::string device(files::kLock);
   Clock& clock = door.io.clock;
@@ -64,15 +64,20 @@ RecordLock LockPlayerFile(Door& door) {
   } else {
     waiting = WaitingMark::Take(path, device);
   }
+  const int bound = wait == LockWait::kInVisit ? kLockWaitSeconds : kHangUpLockWaitSeconds;
   for (;;) {
     const double waited = clock.Monotonic() - start;
-    const double left = kLockWaitSeconds - waited;
+    const double left = bound - waited;
     if (left <= kLastTry) {
-      throw Failure(
-          code::kPermissionDenied, std::string(files::kPlayers),
-          "another node held Player.$$$ for " + std::to_string(kLockWaitSeconds) + " seconds");
+      throw Failure(code::kPermissionDenied, std::string(files::kPlayers),
+                    "another node held Player.$$$ for " + std::to_string(bound) + " seconds");
     }
-    door.PauseFor(std::min(left, RetryPause(waited)));
+    const double pause = std::min(left, RetryPause(waited));
+    if (wait == LockWait::kInVisit) {
+      door.PauseFor(pause);
+    } else {
+      clock.SleepUntil(clock.Monotonic() + pause);
+    }
     if (auto lock = RecordLock::TryExclusive(path, device)) {
       SweepTemporaries(door);
       return std::move(*lock);

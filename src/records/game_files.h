@@ -22,6 +22,8 @@ inline constexpr std::string_view kLock = "Player.LCK";
 // How long a node waits for another node's hold on the player file. A save holds it for a few
 // milliseconds; a holder that keeps it this long has hung.
 inline constexpr int kLockWaitSeconds = 30;
+// How long the save of a caller who hung up waits: the BBS wants its node back soon.
+inline constexpr int kHangUpLockWaitSeconds = 5;
 // A waiting node tries again after a pause drawn at random between kLockRetryMin and a longest
 // pause (seconds): short, so that a node gets its turn soon after the holder lets go, and at
 // random, so that the waiting nodes do not try in step. The longest pause shrinks from
@@ -36,11 +38,16 @@ inline constexpr double kLockAging = 0.050;
 // or else a new file under exactly that name.
 std::filesystem::path GamePath(const Door& door, std::string_view name);
 
+// How a node waits for the lock: in a visit, up to kLockWaitSeconds in the door's pauses (the
+// sysop's keys stay live); after a hang-up, up to kHangUpLockWaitSeconds asleep on the clock
+// alone, for the caller's line is gone.
+enum class LockWait { kInVisit, kAfterHangUp };
+
 // Takes the player file's lock. While another node holds it, or other nodes were already waiting
 // for it, stands among the waiting nodes and tries again after short pauses of random length on
-// the door's clock. Past kLockWaitSeconds it throws the permission-denied failure, which is
+// the door's clock. Past the wait's bound it throws the permission-denied failure, which is
 // fatal. With the lock taken, sweeps away the temporary files that a node killed in the middle
 // of replacing a file left behind.
-RecordLock LockPlayerFile(Door& door);
+RecordLock LockPlayerFile(Door& door, LockWait wait = LockWait::kInVisit);
 
 }  // namespace corvreel

@@ -186,11 +186,13 @@ void RankPlayers(Door& door, PlayerTable& players) {
   SortRankOrder(players);
 }
 
-void SavePlayers(Door& door, PlayerTable& players) {
+namespace {
+
+void Save(Door& door, PlayerTable& players, LockWait wait) {
   SessionState& s = door.s;
   if (!s.PlayerLoaded) return;
   s.CurrentFile = std::string(files::kPlayers);
-  std::optional<RecordLock> lock(LockPlayerFile(door));
+  std::optional<RecordLock> lock(LockPlayerFile(door, wait));
   TakeFile(door, players, ReadPlayers(door, true));
   RankPlayers(door, players);
   const std::string today = door.io.clock.DateText();
@@ -203,6 +205,16 @@ void SavePlayers(Door& door, PlayerTable& players) {
                       s.CurrentFile);
   lock.reset();  // other nodes save on while the league, if any, sends the new standings
   if (door.after_player_save) door.after_player_save();
+}
+
+}  // namespace
+
+void SavePlayers(Door& door, PlayerTable& players) {
+  Save(door, players, LockWait::kInVisit);
+}
+
+void SaveAfterHangUp(Door& door, PlayerTable& players) {
+  Save(door, players, LockWait::kAfterHangUp);
 }
 
 }  // namespace corvreel

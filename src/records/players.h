@@ -49,4 +49,8 @@ void RankPlayers(Door& door, PlayerTable& players);
 // was never loaded in this visit.
 void SavePlayers(Door& door, PlayerTable& players);
 
+// SavePlayers for a caller who hung up: the same merge under the lock, waiting for it at most
+// kHangUpLockWaitSeconds and never touching the caller's line. Throws what stopped the save.
+void SaveAfterHangUp(Door& door, PlayerTable& players);
+
 }  // namespace corvreel

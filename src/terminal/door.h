@@ -65,6 +65,10 @@ class Door {
   // What the game does after every save of the player file, the lock let go (set by the main
   // flow when the board plays in a league). Unset, nothing.
   std::function<void()> after_player_save;
+  // What a hang-up keeps (set by the main flow once the caller is at the machines): saves the
+  // visit's record as it stands, the spin in progress finished. It must not touch the caller's
+  // line, which is gone. Unset, a hang-up saves nothing.
+  std::function<void()> keep_on_hang_up;
   // Decides what happens to a failure of the caller's line: true to write again.
   std::function<bool(const Failure&)> retry_link;
   // The caller's character set and music dialect: as the sysop set them (main), then with

@@ -68,6 +68,7 @@ struct SessionState {
   float NameColumn = 0;           // column of the caller's name on the first screen
   std::string PlayerFileDate;     // first line of the player file
   bool PlayerLoaded = false;      // set by the first load of the player file
+  bool Played = false;            // a play was attempted: from then on a hang-up keeps the record
   std::string MugResult;          // the mugger's outcome line, 40 characters
   int DeviceTimeoutRetries = 0;   // device time-outs retried so far in this run
   std::uint32_t RandomState = 0;  // the random generator's state; seeded from the clock

@@ -94,6 +94,43 @@ TEST_F(ErrorTrapTest, AHungUpCallerIsALostCarrierAtOnce) {
   EXPECT_EQ(line.sent, "");
 }
 
+// A hang-up saves what the visit keeps before its report; any other failure saves nothing (it
+// may mean the record is wrong); a save that fails is reported after the hang-up, as dropped.
+TEST_F(ErrorTrapTest, AHangUpKeepsWhatThePlayKeepsAndOtherFailuresKeepNothing) {
+  struct {
+    Failure failure;
+    bool save_fails;
+    bool kept;
+    int reports;
+  } cases[] = {
+      {Gone(), false, true, 1},
+      {Gone(), true, true, 2},
+      {Failure(code::kInputPastEnd, "Player.$$$", "cut short"), false, false, 1},
+      {Failure(code::kDeviceIo, "COM2:", "I/O error"), false, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure.code);
+    std::filesystem::remove(dir / "Dorerror.dat");
+    state.DeviceTimeoutRetries = 0;
+    InstallErrorTrap(door);
+    int saves = 0;
+    door.keep_on_hang_up = [&] {
+      ++saves;
+      EXPECT_FALSE(Log().find("ERROR:") != std::string::npos) << "saved before the report";
+      if (c.save_fails) {
+        throw Failure(code::kPermissionDenied, "Player.$$$", "another node held Player.$$$");
+      }
+    };
+    EXPECT_EQ(RunWithErrorTrap(door, [&] { throw c.failure; }), kFatalStatus);
+    EXPECT_EQ(saves, c.kept ? 1 : 0);
+    EXPECT_EQ(Reports(), c.reports);
+    EXPECT_EQ(Log().find("DEV: Player.$$$ (hang-up save dropped)") != std::string::npos,
+              c.save_fails);
+    EXPECT_EQ(static_cast<bool>(door.keep_on_hang_up), !c.kept) << "kept once at most";
+    door.keep_on_hang_up = nullptr;
+  }
+}
+
 TEST_F(ErrorTrapTest, FiveDeviceTimeOutsInARunAreWrittenAgainSilentlyTheSixthIsFatal) {
   const Failure time_out(code::kDeviceTimeout, "COM2:", "modem lines down");
   line.failures.assign(5, time_out);

@@ -273,6 +273,50 @@ TEST_F(SpinTest, BellModeRingsOnlyInCelebrationCycles) {
   EXPECT_EQ(Count(Caller(), "\x07"), 0u);
 }
 
+// A caller who hangs up anywhere in a spin keeps it: the reels still to fall are drawn unseen,
+// in the order the spin draws them, and paid as the whole spin pays; a hot spin stays hot.
+TEST_F(SpinTest, AHangUpAnywhereInTheSpinKeepsWhatTheWholeSpinPays) {
+  struct Case {
+    std::vector<int> draws;  // FirstDraw, reels 1 to 3
+    bool hot;
+    std::int32_t cash_after;
+  };
+  state.SpeedFactor = 1;  // every frame goes out in a write of its own
+  for (const Case& spin : {Case{{0, C, C, B}, false, 1000 + 7 * 100 * C},
+                           Case{{0, P, C, E}, false, 1000 - 100},
+                           Case{{B, P, E, C}, true, 1000 + 10 * 100 * B}}) {
+    const std::uint32_t seed = StateGiving(spin.draws);
+    machine.link.writes = 0;
+    state.Cash = 1000;
+    state.HotSpin = spin.hot ? "Y" : "N";
+    state.RandomState = seed;
+    SpinReels(door);
+    ASSERT_EQ(state.Cash, spin.cash_after);
+    const int writes = machine.link.writes;
+    ASSERT_GT(writes, 258);
+    // In the handle, in each reel's turning, as the last reel stops, in the presentation.
+    for (const int cut : {0, 5, 100, 150, 240, writes - 1}) {
+      SCOPED_TRACE(cut);
+      machine.link.writes = 0;
+      machine.link.hang_up_after = cut;
+      state.Cash = 1000;
+      state.HotSpin = spin.hot ? "Y" : "N";
+      state.RandomState = seed;
+      bool gone = false;
+      try {
+        SpinReels(door);
+      } catch (const Failure& failure) {
+        gone = failure.caller_gone;
+      }
+      EXPECT_TRUE(gone);
+      EXPECT_EQ(state.Cash, spin.cash_after);
+      EXPECT_EQ(state.WinFlashes, 0);
+      EXPECT_EQ(state.HotSpin, "N");
+    }
+    machine.link.hang_up_after = -1;
+  }
+}
+
 TEST(WinMessageTest, GroupsThousandsWithCommas) {
   EXPECT_EQ(GroupedDollars(5), "5");
   EXPECT_EQ(GroupedDollars(999), "999");

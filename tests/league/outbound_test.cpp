@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "league/league_files.h"
+#include "core/league_play.h"
 #include "league/league_run.h"
 #include "league_fixture.h"
 #include "shared_dir.h"
@@ -130,6 +132,23 @@ TEST_F(LeagueTest, AnotherNodeHoldingTheLeagueSendsNothingAndSaysSoAfterABounded
   EXPECT_NE(ReadFile(game / "LEAGUE.LOG").find("another node held the league's lock"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(outbound / "000100c8.flo"));
+}
+
+// A secret key whose public half is not this board's member line signs nothing: the send fails,
+// nothing waits for the mailer, and LEAGUE.LOG says why; the command exits non-zero.
+TEST_F(LeagueTest, AKeyThatIsNotTheBoardsOwnSendsNothing) {
+  testing::WriteFile(game / "LEAGUE.KEY", league::HexText(other_seed) + "\n");
+  const league::SendResult result = league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
+  EXPECT_FALSE(result.sent);
+  EXPECT_NE(result.fault.find("not the key whose public half"), std::string::npos) << result.fault;
+
+  std::ostringstream out, err;
+  EXPECT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueSend, game, clock, out, err), 1);
+  EXPECT_NE(err.str().find("not the key whose public half"), std::string::npos) << err.str();
+  EXPECT_EQ(testing::Count(ReadFile(game / "LEAGUE.LOG"), "not the key whose public half"), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(outbound));
+  EXPECT_FALSE(std::filesystem::exists(game / "league/SEQUENCE"));
+  EXPECT_FALSE(std::filesystem::exists(game / "league/pending"));
 }
 
 TEST_F(LeagueTest, WhatTheLeagueMakesTakesItsModeFromTheUmaskAndItsFoldersGroup) {

@@ -36,6 +36,12 @@ std::string FakeKeyboard::ReadLine() {
 
 void FakeLink::Write(std::string_view bytes) {
   if (fail_writes) throw Failure(code::kDeviceIo, "FAKE:", "the caller's line is dead");
+  if (hang_up_after >= 0 && writes >= hang_up_after) {
+    carrier = false;
+    Failure gone(code::kDeviceTimeout, "FAKE hung up", "the caller hung up");
+    gone.caller_gone = true;
+    throw gone;
+  }
   sent.append(bytes);
   ++writes;
   largest_write = std::max(largest_write, bytes.size());

@@ -59,6 +59,7 @@ class FakeLink : public Link {
   bool carrier = true;
   bool closed = false;
   bool fail_writes = false;  // the line is dead: writes throw a device failure
+  int hang_up_after = -1;    // writes that go through before the caller hangs up; -1 never
   bool telnet = false;       // the door speaks telnet on this line
   std::string name = "FAKE";
 };
