@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include "platform/ascii_case.h"
 #include "platform/failure.h"
@@ -51,10 +52,11 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
 }
 
-// Writes `content` beside `path`, flushed and closed, and renames it into place. On failure the
-// temporary is removed and a Failure thrown.
-void WriteBesideAndRename(const std::filesystem::path& path, std::string_view content,
-                          const std::string& device) {
+// Writes `content` beside `path` and renames it into place. When `flush`, the new file is
+// flushed and closed before the rename (and -1 returned); otherwise it is renamed still open and
+// returned. On failure the temporary is removed and a Failure thrown.
+int WriteBesideAndRename(const std::filesystem::path& path, std::string_view content,
+                         const std::string& device, bool flush) {
   std::string temporary = (FolderOf(path) / TemporaryPattern(path.filename().string())).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) ThrowErrno(errno, device);
@@ -76,22 +78,62 @@ void WriteBesideAndRename(const std::filesystem::path& path, std::string_view co
   const mode_t mode = replacing ? (old_file.st_mode & 07777) : Umasked(kNewFileMode);
   int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (error == 0) error = WriteAll(fd, content);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (flush) {
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+  }
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
+    if (!flush) ::close(fd);
     ::unlink(temporary.c_str());
     ThrowErrno(error, device);
   }
+  return flush ? -1 : fd;
 }
 
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::string& device) {
-  WriteBesideAndRename(path, content, device);
+  WriteBesideAndRename(path, content, device, true);
   const int error = SyncDirectory(FolderOf(path));
   if (error != 0) ThrowErrno(error, device);
+}
+
+UnflushedFile ReplaceFileUnflushed(const std::filesystem::path& path, std::string_view content,
+                                   const std::string& device) {
+  UnflushedFile file;
+  file.fd_ = WriteBesideAndRename(path, content, device, false);
+  file.folder_ = FolderOf(path);
+  file.device_ = device;
+  return file;
+}
+
+UnflushedFile::UnflushedFile(UnflushedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      folder_(std::move(other.folder_)),
+      device_(std::move(other.device_)) {}
+
+UnflushedFile& UnflushedFile::operator=(UnflushedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    folder_ = std::move(other.folder_);
+    device_ = std::move(other.device_);
+  }
+  return *this;
+}
+
+UnflushedFile::~UnflushedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void UnflushedFile::Flush() {
+  if (fd_ < 0) return;
+  int error = ::fsync(fd_) == 0 ? 0 : errno;
+  if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+  if (error == 0) error = SyncDirectory(folder_);
+  if (error != 0) ThrowErrno(error, device_);
 }
 
 int RemoveLeftoverTemporaries(const std::filesystem::path& folder,

@@ -150,31 +150,38 @@ TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
 }
 
 TEST(Signals, AFileSizeLimitIsTheFileTooLargeFailureNotADeath) {
-  // ulimit -f: the write past the limit must fail as the file-size limit (not a full disk), with
-  // the old file whole and no temporary left, instead of the kernel's SIGXFSZ killing the door
-  // mid-write.
+  // ulimit -f: the write past the limit must fail as the file-size limit (not a full disk), with the old file
+  // whole and no temporary left, instead of the kernel's SIGXFSZ killing the door mid-write;
+  // for a file flushed at once and for one whose flush comes later alike.
   const auto dir = std::filesystem::temp_directory_path() / "corvreel-file-size-limit";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  testing::WriteFile(dir / "Player.$$$", "OLD\r\n");
-  const pid_t child = fork();
-  if (child == 0) {
-    InstallSignalHandlers();
-    const rlimit limit{100, 100};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      WriteFileAtomically(dir / "Player.$$$", std::string(300, 'x'), "Player.$$$");
-    } catch (const Failure& failure) {
-      _exit(failure.code);
+  for (const bool flushed_later : {false, true}) {
+    SCOPED_TRACE(flushed_later ? "flushed later" : "flushed at once");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    testing::WriteFile(dir / "Player.$$$", "OLD\r\n");
+    const pid_t child = fork();
+    if (child == 0) {
+      InstallSignalHandlers();
+      const rlimit limit{100, 100};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        if (flushed_later) {
+          ReplaceFileUnflushed(dir / "Player.$$$", std::string(300, 'x'), "Player.$$$").Flush();
+        } else {
+          WriteFileAtomically(dir / "Player.$$$", std::string(300, 'x'), "Player.$$$");
+        }
+      } catch (const Failure& failure) {
+        _exit(failure.code);
+      }
+      _exit(0);
     }
-    _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), code::kFileTooLarge);  // not a full disk
+    EXPECT_EQ(testing::ReadFile(dir / "Player.$$$"), "OLD\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), code::kFileTooLarge);  // not a full disk
-  EXPECT_EQ(testing::ReadFile(dir / "Player.$$$"), "OLD\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
 }  // namespace
