@@ -218,8 +218,30 @@ def main():
                       e["floods"]["paste_sent_back_bytes"], e["floods"]["exit"]),
         "< 8 MiB; the visit ends normally",
         lambda e: e["floods"]["peak_mib"] < 8 and e["floods"]["exit"] == 0)
-    row("a hostile caller who stops reading (1 MiB of refused keys, 4 KiB windows): seconds to the "
-        "door's end × the 7-s stall wait", hostile,
+    row("a hostile caller: 30, 100 and 300 MiB of refused keys at the bank, telnet on and off, "
+        "worst of three runs each: peak memory × a quiet visit", hostile,
+        lambda e: "; ".join("%s **%.2f×** (%.2f MiB, exit %d)" % (
+            name.replace("_mib", " MiB").replace("_raw", " telnet off"),
+            e["big"][name]["peak_mib"] / e["quiet"]["peak_mib"], e["big"][name]["peak_mib"],
+            e["big"][name]["exit"]) for name in sorted(e["big"], key=lambda n: (len(n), n))),
+        "< 8 MiB every run; the visit ends normally",
+        lambda e: all(r["peak_mib"] < 8 and r["exit"] == 0 for r in e["big"].values()))
+    row("a slow caller on TCP reading 30 bytes a second through a 16 KiB send buffer: seconds kept "
+        "× the bound watched", hostile,
+        lambda e: "**%.2f×** (%.1f s of %.0f s; %s)" % (
+            e["slow"]["kept_seconds"] / e["slow"]["bound_seconds"], e["slow"]["kept_seconds"],
+            e["slow"]["bound_seconds"], "still there" if e["slow"]["still_there"] else "ended"),
+        "kept to the bound", lambda e: e["slow"]["still_there"])
+    row("a caller whose packets stop at the bank (network namespace, iptables DROP): seconds to "
+        "the door's end × the 60-s goal", hostile,
+        lambda e: ("not measured: " + e["vanished"]["skipped"]) if "skipped" in e["vanished"]
+        else "**%.2f×** (%.1f s; exit %d; %s)" % (
+            e["vanished"]["seconds"] / 60.0, e["vanished"]["seconds"], e["vanished"]["exit"],
+            e["vanished"]["cause"].strip()),
+        "< 60 s, reported as a hang-up",
+        lambda e: "skipped" not in e["vanished"] and e["vanished"]["seconds"] < 60)
+    row("a hostile caller who stops reading on a local socket (1 MiB of refused keys, 4 KiB "
+        "windows): seconds to the door's end × the 7-s stall wait", hostile,
         lambda e: "**%.2f×** (%.2f s; peak %.2f MiB = %.2f× quiet; exit %d, nothing saved)" % (
             e["stalled"]["seconds"] / 7.0, e["stalled"]["seconds"], e["stalled"]["peak_mib"],
             against_quiet(e, "stalled"), e["stalled"]["exit"]),

@@ -3,8 +3,10 @@
 // Whatever comes, every key is one byte or a key that is no character, no terminal answer is a
 // key, telnet's replies are telnet commands, and the keys and replies do not depend on how the
 // line cut the bytes (but for the keys past the bound on those kept, which a read of more drops).
-// What the input holds stays within its bound after every read.
+// What the input holds stays within its bound after every read, and the window size told is
+// the same however the line cut the bytes.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace {
 struct Decoded {
   std::vector<std::string> keys;
   std::string replies;
+  std::optional<WindowSize> window;  // the last window size told
 };
 
 Decoded Decode(bool telnet, CallerCharset charset, const std::vector<std::string_view>& reads) {
@@ -30,6 +33,7 @@ Decoded Decode(bool telnet, CallerCharset charset, const std::vector<std::string
     input.Receive(read, 0.0);
     fuzz::Require(input.HeldBytes() <= kMostHeldBytes);
     for (std::string key; !(key = input.TakeKey(0.0)).empty();) decoded.keys.push_back(key);
+    if (const auto window = input.TakeWindowSize()) decoded.window = window;
   }
   // Long after the last byte: a held ESC is a key by now.
   for (std::string key; !(key = input.TakeKey(10.0)).empty();) decoded.keys.push_back(key);
@@ -70,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(std::equal(whole.keys.begin(), whole.keys.begin() + kept, split.keys.begin()));
   }
   fuzz::Require(whole.replies == split.replies);
+  // The window size told is the same however the line cut it, and only telnet tells one.
+  fuzz::Require(whole.window == split.window);
+  if (!telnet) fuzz::Require(!whole.window);
+  if (whole.window) fuzz::Require(whole.window->columns <= 65535 && whole.window->rows <= 65535);
   for (const std::string& key : whole.keys) {
     fuzz::Require(key.size() == 1 || IsSilentKey(key));
     fuzz::Require(key.size() <= 40);

@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = fuzz::Bytes(data, size);
   try {
     // The month test reads only the file date; blanks up to the end are a file cut short.
-    if (const auto date = ReadFileDate(bytes)) MonthOf(*date);
+    if (const auto date = ReadFileDate(bytes)) {
+      fuzz::Require(MonthOf(*date) >= 0 && MonthOf(*date) <= 99);
+      fuzz::Require(YearOf(*date) >= 0 && YearOf(*date) <= 9999);
+    }
   } catch (const Failure& failure) {
     fuzz::Require(failure.code == code::kInputPastEnd);
   }

@@ -102,7 +102,7 @@ void StartLeague(Visit& visit) {
       return;
     }
     visit.league = *read->config;
-    league::SyncLeague(door.dir, *visit.league, door.io.clock, 0);
+    league::SyncLeague(door.dir, *visit.league, door.io.clock, 0, /*in_visit=*/true);
   } catch (const std::exception& failure) {
     league::LogLine(door.dir, door.io.clock, std::string("league: ") + failure.what());
   }

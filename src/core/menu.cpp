@@ -54,6 +54,9 @@ std::string Text(std::string_view a, const std::string& b) {
 MenuStep RedrawMachine(Visit& visit) {
   Door& door = visit.door;
   SessionState& s = visit.s;
+  if (!visit.machine_screen || !door.ReturnScreenTo(*visit.machine_screen)) {
+    visit.machine_screen = door.MarkScreen();
+  }
   s.MachinePanel = BuildMachinePanel(s.MachineNo);
   door.GotoXY(7, 19);
   door.SendText(s.MachinePanel);
@@ -159,10 +162,9 @@ MenuStep Instructions(Visit& visit) {
   return MenuStep::kRedrawMachine;
 }
 
-// Key V: the top ten, then the machine screen again.
-MenuStep Scoreboard(Visit& visit) {
+// After a board of V or L: the machine screen again, with the status line and the spins left.
+MenuStep BackToTheMachine(Visit& visit) {
   Door& door = visit.door;
-  ShowScoreboard(door, visit.players);
   ShowScreenFile(door, "CORVREEL.IMG", "Y");
   door.StatusLine();
   door.GotoXY(73, 22);
@@ -170,17 +172,18 @@ MenuStep Scoreboard(Visit& visit) {
   return MenuStep::kRedrawMachine;
 }
 
+// Key V: the top ten, then the machine screen again.
+MenuStep Scoreboard(Visit& visit) {
+  ShowScoreboard(visit.door, visit.players);
+  return BackToTheMachine(visit);
+}
+
 // Key L: the league's top ten, then the machine screen again, as after V. Without a league the
 // key is ignored like any other.
 MenuStep LeagueBoard(Visit& visit) {
   if (!visit.league) return MenuStep::kMenuWait;
-  Door& door = visit.door;
-  league::ShowLeagueBoard(door, *visit.league);
-  ShowScreenFile(door, "CORVREEL.IMG", "Y");
-  door.StatusLine();
-  door.GotoXY(73, 22);
-  door.SendText(Text(kBrightWhite, PlainNumber(visit.s.TurnsLeft)) + "  ");
-  return MenuStep::kRedrawMachine;
+  league::ShowLeagueBoard(visit.door, *visit.league);
+  return BackToTheMachine(visit);
 }
 
 // Key M: the largest bet allowed.

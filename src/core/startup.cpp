@@ -96,8 +96,6 @@ void OpeningScreens(Door& door, const std::string& backup) {
     *field = SanitiseName(*field);
   }
   OpenChannels(door, links);
-  s.CSI = "\x1b[";
-  s.LfCr = "\n\r";
   RequireAnsi(door);
   // The terminal is asked before the first screen, where the sysop left it to the door.
   door.SetUpCallerTerminal();

@@ -13,12 +13,13 @@
 #include "platform/files.h"
 #include "platform/standard_error.h"
 #include "terminal/text.h"
+#include "terminal/version.h"
 
 namespace corvreel {
 namespace {
 
 constexpr std::string_view kLogName = "Dorerror.dat";
-constexpr std::string_view kHeading = " CORVANTA REELS v2.0 ";
+constexpr std::size_t kHeadingWidth = 78;  // the rule, the program's name and version, the rule
 constexpr char kRule = '\xc4';
 constexpr std::string_view kUnknownFile = "???";
 
@@ -48,10 +49,19 @@ const MessageRow kMessages[] = {
     {{77}, "FILE TOO LARGE. A GAME FILE REACHED THE FILE-SIZE LIMIT OF THE BBS'S USER."},
     {{98}, "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE."},
     {{99}, "CALLER GONE. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW."},
-    {{259}, "SORRY. THIS PROGRAM WILL NOT RUN ON AN 8088 OR LOWER CPU. 286 + ONLY!"},
 };
 constexpr std::string_view kUndefined =
     "UNDEFINED ERROR OCCURRED. RECORD DETAILS AND NOTIFY NORVALITH.";
+
+// The words as one line of the report: control bytes (a line end, an escape) made blanks, so
+// that the words never end the report's line or act on the sysop's screen, and cut to width.
+std::string OneLine(std::string_view words) {
+  std::string line(words.substr(0, kWordsWidth));
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
+  }
+  return line;
+}
 
 // Appends the report to Dorerror.dat; the errno that stopped it, or 0.
 int AppendToLog(const std::filesystem::path& dir, std::string_view report) {
@@ -75,10 +85,15 @@ std::string_view ErrorMessage(int code) {
   return kUndefined;
 }
 
-int SourceFileNumber(std::string_view file_name) {
+std::string_view SourcePath(std::string_view file_name) {
   if (const auto src = file_name.rfind("src/"); src != std::string_view::npos) {
     file_name.remove_prefix(src + 4);
   }
+  return file_name;
+}
+
+int SourceFileNumber(std::string_view file_name) {
+  file_name = SourcePath(file_name);
   std::uint32_t hash = 2166136261u;
   for (char c : file_name) {
     hash ^= static_cast<unsigned char>(c);
@@ -97,7 +112,9 @@ bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view d
   SessionState& s = door.s;
   if (s.CurrentFile.empty()) s.CurrentFile = kUnknownFile;
   const std::string end = "\r\n";
-  std::string report = kRule + std::string(kHeading) + std::string(56, kRule) + end;
+  const std::string heading = " CORVANTA REELS v" + std::string(kProgramVersion) + " ";
+  std::string report =
+      kRule + heading + std::string(kHeadingWidth - 1 - heading.size(), kRule) + end;
   report += door.io.clock.DateText() + " " + door.io.clock.TimeText() + " " + s.UserName +
             "  Mode:" + s.CommPort + "  Locked: " + s.PortSpeed + "  Connect: " + s.ConnectSpeed +
             end;
@@ -106,6 +123,9 @@ bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view d
             " ProgCounter=" + PrintNumber(failure.code_address) + end;
   report += "LAST FILE: " + s.CurrentFile + end;
   report += "* " + std::string(ErrorMessage(failure.code)) + " *" + end;
+  report += "WHAT: " + OneLine(failure.words) +
+            "  AT: " + (failure.raised_at.empty() ? std::string("not known") : failure.raised_at) +
+            end;
 
   const int error = AppendToLog(door.dir, report);
   if (error == 0) return true;

@@ -1,12 +1,18 @@
 #include "errors/error_trap.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <new>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "errors/error_log.h"
+#include "platform/standard_error.h"
 
 namespace corvreel {
 namespace {
@@ -25,9 +31,20 @@ constexpr int kInvalidArgument = 5;
 constexpr int kStringTooLong = 14;
 constexpr int kInternalError = 51;
 
+// A failure the program raised carries its place (file and line); a C++ exception does not, and
+// its place is "not known" (line 0, file number 0) rather than the trap's own.
 FailureContext ContextOf(const Failure& failure) {
-  return {failure.code, static_cast<int>(failure.where.line()),
-          SourceFileNumber(failure.where.file_name()), failure.device};
+  FailureContext context;
+  context.code = failure.code;
+  context.device = failure.device;
+  context.words = failure.what();
+  if (failure.where.line() != 0) {
+    const std::string_view file = SourcePath(failure.where.file_name());
+    context.location = static_cast<int>(failure.where.line());
+    context.code_address = SourceFileNumber(file);
+    context.raised_at = std::string(file) + ":" + std::to_string(failure.where.line());
+  }
+  return context;
 }
 
 void Report(Door& door, const Failure& failure) {
@@ -65,8 +82,14 @@ bool RetryLink(Door& door, const Failure& failure, int& device_errors) {
   return false;
 }
 
-Failure AsFailure(int failure_code, const char* what) {
-  return Failure(failure_code, "", what);
+// A C++ exception as a failure of `failure_code`: its kind and its words, and no place, for
+// none is known (a default place has line 0).
+Failure AsFailure(int failure_code, const std::exception& fault) {
+  int status = 0;
+  char* named = abi::__cxa_demangle(typeid(fault).name(), nullptr, nullptr, &status);
+  const std::string kind = status == 0 && named != nullptr ? named : typeid(fault).name();
+  std::free(named);
+  return Failure(failure_code, "", kind + ": " + fault.what(), std::source_location());
 }
 
 // The end for a failure that is not retried, with the report of a save dropped after it.
@@ -99,8 +122,14 @@ int EndWithReports(Door& door, const Failure& failure, const Failure* dropped_sa
     }
   } catch (const ProgramEnd&) {
     // The sysop's F2 during the notice only ends it sooner.
+  } catch (const std::exception& fault) {
+    // A failure inside the trap is not trapped again; the program ends all the same, and the
+    // sysop is told where nothing else may be showing.
+    TellStandardError("corvreel: the error trap failed while ending the program after error " +
+                      std::to_string(failure.code) + ": " + fault.what() + "\n");
   } catch (...) {
-    // A failure inside the trap is not trapped again; the program ends all the same.
+    TellStandardError("corvreel: the error trap failed while ending the program after error " +
+                      std::to_string(failure.code) + "\n");
   }
   CloseLine(door);
   return kFatalStatus;
@@ -126,7 +155,7 @@ int EndOnHangUp(Door& door, const Failure& hang_up) {
     } catch (const Failure& failure) {
       dropped = failure;
     } catch (const std::exception& fault) {
-      dropped = AsFailure(kInternalError, fault.what());
+      dropped = AsFailure(kInternalError, fault);
     } catch (const ProgramEnd&) {
       // Nothing in a save ends the program; should it, the hang-up's end goes on all the same.
     }
@@ -144,16 +173,16 @@ int RunWithErrorTrap(Door& door, const std::function<void()>& body) {
   } catch (const Failure& failure) {
     if (failure.caller_gone) return EndOnHangUp(door, failure);
     return EndOnFailure(door, failure);
-  } catch (const std::bad_alloc&) {
-    return EndOnFailure(door, AsFailure(code::kOutOfMemory, "out of memory"));
+  } catch (const std::bad_alloc& fault) {
+    return EndOnFailure(door, AsFailure(code::kOutOfMemory, fault));
   } catch (const std::out_of_range& fault) {
-    return EndOnFailure(door, AsFailure(code::kOutOfRange, fault.what()));
+    return EndOnFailure(door, AsFailure(code::kOutOfRange, fault));
   } catch (const std::invalid_argument& fault) {
-    return EndOnFailure(door, AsFailure(kInvalidArgument, fault.what()));
+    return EndOnFailure(door, AsFailure(kInvalidArgument, fault));
   } catch (const std::length_error& fault) {
-    return EndOnFailure(door, AsFailure(kStringTooLong, fault.what()));
+    return EndOnFailure(door, AsFailure(kStringTooLong, fault));
   } catch (const std::exception& fault) {
-    return EndOnFailure(door, AsFailure(kInternalError, fault.what()));
+    return EndOnFailure(door, AsFailure(kInternalError, fault));
   }
 }
 

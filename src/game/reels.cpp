@@ -1,6 +1,5 @@
 #include "game/reels.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "terminal/text.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace corvreel {
+#include "terminal/version.h"  // kProgramVersion, which --version prints
 
-inline constexpr std::string_view kProgramVersion = "2.0";
+namespace corvreel {
 
 struct CommandLine {
   enum class Action { kVisit, kCheck, kHelp, kVersion, kMistake,

@@ -105,10 +105,10 @@ std::vector<ConfigFault> JudgeConfig(const ConfigValues& values) {
     }
   }
   if (values.lines < kConfigLines) {
-    faults.push_back({Kind::kCutShort,
-                      "it has " + std::to_string(values.lines) +
-                          " lines and needs six, one value a line (an empty line for an empty "
-                          "value)"});
+    faults.push_back(
+        {Kind::kCutShort, "it has " + std::to_string(values.lines) +
+                              " lines and needs six, one value a line (an empty line for an empty "
+                              "value)"});
   }
   auto refuse = [&](bool refused, std::string words) {
     if (refused) faults.push_back({Kind::kRefused, std::move(words)});

@@ -124,9 +124,7 @@ DropFileCaller FromDoor32(const std::vector<std::string>& lines) {
   caller.Door32Type = Door32Type(lines[0]);
   caller.Door32Handle = Door32Number(lines[1]);
   // Named for what the line is; the channels name it again once it is open.
-  caller.CommPort = caller.Door32Type == 2   ? "SOCKET"
-                    : caller.Door32Type == 1 ? "SERIAL"
-                                             : "STDIO";
+  caller.CommPort = caller.Door32Type == 2 ? "SOCKET" : caller.Door32Type == 1 ? "SERIAL" : "STDIO";
   const std::string& speed_line = lines[2];
   caller.ConnectSpeed = speed_line.substr(0, speed_line.find_first_of(" ,"));
   caller.PortSpeed = caller.ConnectSpeed;
@@ -151,7 +149,7 @@ std::vector<std::string> BoundedLines(std::string_view bytes) {
 // The lines of a file in `dir`; a file not there is a Failure.
 std::vector<std::string> DropFileLines(const std::filesystem::path& dir, const std::string& name) {
   const auto path = FindFile(dir, name);
-  if (!path) ThrowFileErrno(ENOENT, dir / name, name);
+  if (!path) ThrowFileNotFound(dir, name);
   return BoundedLines(ReadFileHead(*path, name, kDropFileBytes));
 }
 
@@ -190,7 +188,7 @@ DropFileRead ParseDropFile(DropKind kind, std::string_view bytes, const std::str
     return read;
   }
   lines.resize(count);
-  read.caller = kind == DropKind::kDoorSys  ? FromDoorSys(std::move(lines))
+  read.caller = kind == DropKind::kDoorSys   ? FromDoorSys(std::move(lines))
                 : kind == DropKind::kDorinfo ? FromDorinfo(lines)
                                              : FromDoor32(lines);
   CutToFields(read.caller);
@@ -203,7 +201,7 @@ DropFileRead ReadCaller(const std::filesystem::path& dir, const std::string& nam
   if (const DropKind kind = KindOfDropFile(name); kind != DropKind::kNone) {
     try {
       const auto path = FindFile(dir, name);
-      if (!path) ThrowFileErrno(ENOENT, dir / name, name);
+      if (!path) ThrowFileNotFound(dir, name);
       read = ParseDropFile(kind, ReadFileHead(*path, name, kDropFileBytes), name);
     } catch (const Failure& failure) {
       read.fault = failure;

@@ -39,7 +39,7 @@ std::string PacketFileName(std::string_view league, const FtnAddress& board,
          std::string(kPacketExtension);
 }
 
-std::vector<Arrival> ListArrivals(const LeagueConfig& config) {
+std::vector<Arrival> ListArrivals(const LeagueConfig& config, std::size_t limit) {
   const std::string prefix = LeagueTag(config.league) + "-";
   std::set<std::string> members;
   for (const Member& member : config.members) members.insert(AddressKey(member.address));
@@ -55,16 +55,16 @@ std::vector<Arrival> ListArrivals(const LeagueConfig& config) {
     const bool of_member = name.size() > prefix.size() + kKeyDigits &&
                            name[prefix.size() + kKeyDigits] == '-' &&
                            members.contains(name.substr(prefix.size(), kKeyDigits));
-    if (of_member && of_members.size() < kMaxArrivalsPerSync) {
+    if (of_member && of_members.size() < limit) {
       of_members.push_back(arrival);
-    } else if (!of_member && of_members.size() + others.size() < kMaxArrivalsPerSync) {
+    } else if (!of_member && of_members.size() + others.size() < limit) {
       others.push_back(arrival);
     }
   }
   const auto by_name = [](const Arrival& a, const Arrival& b) { return a.path < b.path; };
   std::sort(of_members.begin(), of_members.end(), by_name);
   std::sort(others.begin(), others.end(), by_name);
-  const std::size_t room = kMaxArrivalsPerSync - of_members.size();
+  const std::size_t room = limit - of_members.size();
   if (others.size() > room) others.resize(room);
   of_members.insert(of_members.end(), others.begin(), others.end());
   return of_members;

@@ -15,6 +15,7 @@
 namespace corvreel::league {
 
 inline constexpr std::size_t kMaxArrivalsPerSync = 65536;
+inline constexpr std::size_t kMaxArrivalsPerVisit = 256;  // a caller waits on the visit's sync
 inline constexpr std::size_t kMaxBadFiles = 64;
 inline constexpr std::size_t kBadKeepBytes = 4096;
 
@@ -28,8 +29,9 @@ struct Arrival {
 };
 
 // The league's files in the inbound: those named for a member board first, in name order, then
-// the rest; at most kMaxArrivalsPerSync of them (the rest wait for the next sync).
-std::vector<Arrival> ListArrivals(const LeagueConfig& config);
+// the rest; at most `limit` of them (the rest wait for the next sync).
+std::vector<Arrival> ListArrivals(const LeagueConfig& config,
+                                  std::size_t limit = kMaxArrivalsPerSync);
 
 // What a sync refuses: league/bad and the one line that tells of it.
 class Refusals {

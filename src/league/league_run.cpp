@@ -104,10 +104,11 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
 }
 
 SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& clock,
-                      double lock_wait) {
+                      double lock_wait, bool in_visit) {
   SyncResult result;
   const std::string month = MonthOfDate(clock.DateText());
-  const std::vector<Arrival> arrived = ListArrivals(config);
+  const std::vector<Arrival> arrived =
+      ListArrivals(config, in_visit ? kMaxArrivalsPerVisit : kMaxArrivalsPerSync);
   std::error_code error;
   const bool waiting =
       !fs::is_empty(dir / std::string(paths::kFolder) / std::string(paths::kPending), error) &&

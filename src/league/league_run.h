@@ -39,9 +39,11 @@ struct SyncResult {
 // into league/bad with one line in LEAGUE.LOG, relays what it took to every other member when
 // this board is the hub, hands on packets still waiting for the mailer, and writes BLTL. and
 // league.html when the standings changed or the month turned. With nothing arrived, nothing
-// waiting and the month unturned it takes no lock and writes nothing.
+// waiting and the month unturned it takes no lock and writes nothing. `in_visit`: a caller
+// waits on it, so it takes at most kMaxArrivalsPerVisit files (members' first) and leaves the
+// rest of a flood to the next sync.
 SyncResult SyncLeague(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
-                      double lock_wait);
+                      double lock_wait, bool in_visit = false);
 
 // BLTL. and league.html from the standings kept for `month`.
 void WriteLeaguePages(const std::filesystem::path& dir, const LeagueConfig& config,

@@ -33,6 +33,49 @@ std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
   return std::nullopt;
 }
 
+namespace {
+
+// What the thing at `path` is when it is no ordinary file; empty for a file or nothing there.
+std::string WhatItIs(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a named pipe";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name,
+                       std::source_location where) {
+  namespace fs = std::filesystem;
+  const fs::path wanted = dir / fs::path(std::string(name));
+  const fs::path folder = wanted.parent_path().empty() ? fs::path(".") : wanted.parent_path();
+  const std::string last = wanted.filename().string();
+  std::error_code error;
+  std::string what = WhatItIs(wanted);
+  for (fs::directory_iterator it(folder, error), end; what.empty() && !error && it != end;
+       it.increment(error)) {
+    if (SameIgnoringCase(it->path().filename().string(), last)) what = WhatItIs(it->path());
+  }
+  if (!what.empty()) {
+    throw Failure(code::kBadFileNameOnly, std::string(name),
+                  std::string(name) + ": not an ordinary file but " + what, where);
+  }
+  ThrowFileErrno(ENOENT, wanted, std::string(name), where);
+}
+
 int AccessError(const std::filesystem::path& path, Access access) {
   // A directory is entered and listed as well as read; writing into it means adding files.
   std::error_code error;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ namespace corvreel {
 // letter case ignored in its last part; an exact match wins. Nothing when there is none.
 std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
                                               std::string_view name);
+
+// Throws the Failure for a file FindFile did not find: one that is there but is no ordinary file
+// (a directory, a named pipe, a device, a socket) is named as what it is (code 64), and one that
+// is not there at all is a missing file or path (53, 76). The failure is raised at `where`, the
+// reader that looked for the file.
+[[noreturn]] void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name,
+                                    std::source_location where = std::source_location::current());
 
 // What this process may do with a file or directory, judged by the system as it would judge an
 // open (effective user and groups, read-only mounts). Opens nothing.

@@ -52,8 +52,8 @@ inline std::string PortSetting(std::string_view port) {
 }
 
 // Every setting of words, in the order the check names them.
-inline constexpr const Setting* kAll[] = {&kLine,           &kTelnet, &kConsoleCharset,
-                                          &kCallerCharset, &kMusic};
+inline constexpr const Setting* kAll[] = {&kLine, &kTelnet, &kConsoleCharset, &kCallerCharset,
+                                          &kMusic};
 
 }  // namespace settings
 }  // namespace corvreel

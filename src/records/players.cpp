@@ -24,6 +24,14 @@ int CallersSlot(const SessionState& s) {
   return slot >= 1 && slot <= kPlayerSlots ? slot : 0;
 }
 
+// The caller's slot when it holds the caller's own record (`name`, made safe), else 0: a slot
+// number from an older read may now hold somebody else.
+int OwnSlot(const SessionState& s, const PlayerTable& players, const std::string& name) {
+  const int slot = CallersSlot(s);
+  const bool own = slot > 0 && !name.empty() && SanitiseName(players.Slot(slot).Name) == name;
+  return own ? slot : 0;
+}
+
 [[noreturn]] void NoRoomFor(const std::string& name) {
   throw Failure(code::kOutOfRange, std::string(files::kPlayers),
                 "Player.$$$ already holds 100 players: no room for " + name);
@@ -69,8 +77,7 @@ void TakeFile(Door& door, PlayerTable& players, PlayerFile file) {
   }
 
   PlayerRecord own;
-  if (const int slot = CallersSlot(s);
-      slot > 0 && !name.empty() && SanitiseName(players.Slot(slot).Name) == name) {
+  if (const int slot = OwnSlot(s, players, name); slot > 0) {
     own = players.Slot(slot);
     own.Name = name;
   }
@@ -170,8 +177,7 @@ void RankPlayers(Door& door, PlayerTable& players) {
   const SessionState& s = door.s;
   const std::string name = SanitiseName(s.UserName);
   // Only a slot that holds the caller's own record gets the caller's values.
-  if (const int slot = CallersSlot(s);
-      slot > 0 && !name.empty() && SanitiseName(players.Slot(slot).Name) == name) {
+  if (const int slot = OwnSlot(s, players, name); slot > 0) {
     PlayerRecord& record = players.Slot(slot);
     record.Name = name;
     record.Alias = SanitiseName(s.Alias);

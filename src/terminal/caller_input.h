@@ -36,6 +36,10 @@ class CallerInput {
 
   // The terminal's answers to the door's questions, oldest first (see IsTerminalAnswer).
   std::vector<std::string> TakeAnswers() { return keys_.TakeAnswers(); }
+  // The window size the caller's telnet client told last, once; empty when none since.
+  std::optional<WindowSize> TakeWindowSize() {
+    return telnet_ ? telnet_->TakeWindowSize() : std::nullopt;
+  }
 
   // The door's bytes as the line carries them (0xFF doubled under telnet), after any replies
   // telnet owes the caller.

@@ -1,12 +1,12 @@
 #include "terminal/door.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "terminal/music.h"
 #include "terminal/placed_text.h"
 #include "terminal/text.h"
+#include "terminal/version.h"
 
 namespace corvreel {
 namespace {
@@ -44,6 +44,7 @@ void Door::SetUpCallerTerminal() {
       caller_settings.music == MusicDialect::kAuto) {
     facts = AskCallerTerminal();
   }
+  chosen_settings_ = caller_settings;
   caller_settings = DecideSettings(caller_settings, facts);
   UseCallerCharset(caller_settings.charset);
 }
@@ -55,7 +56,7 @@ TerminalFacts Door::AskCallerTerminal() {
   // The question goes out as it is, never through the UTF-8 text: its no-break space is UTF-8.
   FlushOutput();
   const bool utf8 = std::exchange(caller_utf8_, false);
-  ToCaller(TerminalProbe::Request());
+  to_caller_.append(TerminalProbe::Request());  // no part of the screen: never asked again
   FlushOutput();
   caller_utf8_ = utf8;
 
@@ -71,7 +72,36 @@ TerminalFacts Door::AskCallerTerminal() {
     io.waiter.WaitForInput(deadline, Watch::kKeyboardAndLink);
     link_may_have_bytes_ = true;
   }
+  // A terminal that answers after the wait still counts (TakeCallerNews).
+  if (!probe.Complete()) late_probe_ = probe;
   return probe.Facts();
+}
+
+void Door::TakeCallerNews() {
+  bool redraw = false;
+  const std::vector<std::string> answers = caller_.TakeAnswers();
+  if (late_probe_) {
+    for (const std::string& answer : answers) late_probe_->Take(answer);
+    if (late_probe_->Complete()) {
+      const CallerSettings decided = DecideSettings(chosen_settings_, late_probe_->Facts());
+      late_probe_.reset();
+      if (decided.charset != caller_settings.charset || decided.music != caller_settings.music) {
+        caller_settings = decided;
+        UseCallerCharset(caller_settings.charset);
+        redraw = true;
+      }
+    }
+  }
+  if (const auto size = caller_.TakeWindowSize(); size && size->columns > 0 && size->rows > 0) {
+    const bool small = size->columns < kLeastColumns || size->rows < kLeastRows;
+    if (small && !told_small_) {
+      to_caller_.append(kSmallWindowNotice);  // plain text, once a visit, no part of the screen
+      told_small_ = true;
+    }
+    if (!small && window_small_) redraw = true;
+    window_small_ = small;
+  }
+  if (redraw) RedrawScreen();
 }
 
 // ---------------------------------------------------------------------------------- output
@@ -83,7 +113,10 @@ void Door::Gathered() {
 }
 
 void Door::SendText(std::string_view text) {
-  if (Remote()) to_caller_.append(text);
+  if (Remote()) {
+    to_caller_.append(text);
+    KeepOnScreen(text);
+  }
   to_console_.append(text);
   Gathered();
 }
@@ -92,13 +125,50 @@ void Door::GotoXY(float column, float row) {
   s.CSI = "\x1b[";
   const std::string move = s.CSI + PlainNumber(row) + ";" + PlainNumber(column) + "H";
   to_console_ += move;
-  if (Remote()) to_caller_ += move;
+  if (Remote()) {
+    to_caller_ += move;
+    KeepOnScreen(move);
+  }
   Gathered();
 }
 
 void Door::ToCaller(std::string_view bytes) {
-  if (Remote()) to_caller_.append(bytes);
+  if (Remote()) {
+    to_caller_.append(bytes);
+    KeepOnScreen(bytes);
+  }
   Gathered();
+}
+
+void Door::KeepOnScreen(std::string_view bytes) {
+  // A piece that clears the screen begins it anew, with the colours the piece sets first.
+  if (bytes.find("\x1b[2J") != std::string_view::npos) {
+    screen_.clear();
+    screen_whole_ = true;
+    ++clearings_;
+  }
+  if (!screen_whole_) return;
+  screen_.append(bytes);
+  if (screen_.size() > kMostScreenBytes) {
+    screen_whole_ = false;
+    screen_.clear();
+  }
+}
+
+void Door::RedrawScreen() {
+  if (!Remote() || !screen_whole_ || screen_.empty()) return;
+  // Drawn as it was, the bells left out; it stays the same screen in view.
+  to_caller_.append("\x1b[0m\x1b[2J");
+  for (const char c : screen_) {
+    if (c != '\x07') to_caller_.push_back(c);
+  }
+  Gathered();
+}
+
+bool Door::ReturnScreenTo(ScreenMark mark) {
+  if (mark.clearing != clearings_ || !screen_whole_ || mark.bytes > screen_.size()) return false;
+  screen_.resize(mark.bytes);
+  return true;
 }
 
 void Door::ToConsole(std::string_view bytes) {
@@ -127,7 +197,7 @@ void Door::StatusLine() {
   line += PlacedText(" " + s.Alias + " " + s.ConnectSpeed + " " + s.CommPort + " " + s.Graphics +
                          " " + note + " [F2]END DF" + PlainNumber(s.SpeedFactor),
                      1, 25);
-  line += csi + "25;61HCORVANTA REELS V2.0";
+  line += csi + "25;61HCORVANTA REELS V" + std::string(kProgramVersion);
   line += csi + "0m" + csi + "u";
   ToConsole(line);
   if (s.ExitReason != "Q" && s.ExitReason != "K") CheckTimeouts();
@@ -139,7 +209,7 @@ void Door::PlaySound(std::string_view mode, std::string_view tune) {
     if (s.WinFlashes == 0) return;
     for (int bell = 0; bell < 3; ++bell) {
       if (Remote()) {
-        ToCaller(std::string_view(&kBell, 1));
+        to_caller_.push_back(kBell);  // a bell is no part of the screen
       } else {
         ToConsole(std::string_view(&kBell, 1));
       }
@@ -150,7 +220,9 @@ void Door::PlaySound(std::string_view mode, std::string_view tune) {
   if (Remote()) {
     // The tune in the caller's dialect from row 24. With music off no tune goes out, but the
     // cursor moves as for one, so that every dialect leaves the caller the same screen.
-    ToCaller(s.CSI + "24;1H" + MusicSequence(caller_settings.music, tune) + "\r");
+    // A tune is no part of the screen: drawn again, it would play again.
+    to_caller_ += s.CSI + "24;1H" + MusicSequence(caller_settings.music, tune) + "\r";
+    Gathered();
     return;
   }
   const Tune parsed = ParseTune(tune);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,24 @@ inline constexpr int kTypeAheadReads = 16;
 // The most output the door gathers for either screen before it writes it. A screen update is
 // smaller, so it still leaves in one write.
 inline constexpr std::size_t kMostGatheredBytes = 16 * 1024;
+
+// The most the door keeps of the caller's screen in view (what it sent since the screen was last
+// cleared), to draw it again whole; past it, the screen is drawn again at its next clearing.
+inline constexpr std::size_t kMostScreenBytes = 64 * 1024;
+
+// The least window, in columns and rows, the screens are drawn for.
+inline constexpr int kLeastColumns = 80;
+inline constexpr int kLeastRows = 24;
+
+// What the caller is told, once, when the window is smaller than that.
+inline constexpr std::string_view kSmallWindowNotice =
+    "\r\nYour window is smaller than 80x24: please make it larger to see the whole casino.\r\n";
+
+// A place in the caller's screen in view, to return it to (see Door::ReturnScreenTo).
+struct ScreenMark {
+  long clearing = -1;  // which clearing of the screen it belongs to
+  std::size_t bytes = 0;
+};
 
 class Door {
  public:
@@ -95,8 +114,16 @@ class Door {
   void AttachLink(Link* link);
   // Before the first screen: asks the caller's terminal what it is where a setting is `auto`
   // (waiting for its answers at most TerminalProbe::kWaitSeconds), then shows the caller's
-  // screens and reads the caller's keys in the character set decided.
+  // screens and reads the caller's keys in the character set decided. Answers that come later
+  // still count: the settings change to what they say and the screen in view is drawn again.
   void SetUpCallerTerminal();
+
+  // The caller's screen in view drawn again whole, from what was sent since it was cleared.
+  void RedrawScreen();
+  // Where the screen in view stands now; ReturnScreenTo forgets what was drawn after it (a
+  // screen that draws its parts again over what an animation left), true when it could.
+  ScreenMark MarkScreen() const { return {clearings_, screen_.size()}; }
+  bool ReturnScreenTo(ScreenMark mark);
 
   // Time.
   void Pause(double seconds, bool local_key_ends = false);     // in whole clock ticks
@@ -128,6 +155,11 @@ class Door {
   void WriteLink(std::string_view bytes);
   // Writes what is gathered once it has reached its bound.
   void Gathered();
+  // Keeps the caller's bytes as part of the screen in view.
+  void KeepOnScreen(std::string_view bytes);
+  // What came with the caller's keys besides them: late answers to the terminal question and
+  // the window's size.
+  void TakeCallerNews();
   TerminalFacts AskCallerTerminal();
   void UseCallerCharset(CharsetChoice charset);
   void SleepUntil(double deadline, bool local_key_ends);
@@ -141,6 +173,13 @@ class Door {
   std::string sending_;  // the caller's bytes while they are written; kept for its capacity
   std::string to_console_;
   bool link_may_have_bytes_ = true;  // no read has found the line empty since the last wake
+  std::string screen_;               // what the caller's screen in view was drawn with
+  bool screen_whole_ = true;         // screen_ holds all of it (within kMostScreenBytes)
+  long clearings_ = 0;               // how often the caller's screen was cleared
+  std::optional<TerminalProbe> late_probe_;  // the question's answers still to come
+  CallerSettings chosen_settings_;           // the settings before `auto` was decided
+  bool window_small_ = false;                // the caller's window is smaller than the screens
+  bool told_small_ = false;                  // and the caller was told
   double visit_start_monotonic_ = 0;
   double visit_start_of_day_ = 0;
 };

@@ -1,6 +1,5 @@
 // The door's input half: key waits with the watchdog, and the entry field.
 #include <algorithm>
-#include <cmath>
 
 #include "terminal/door.h"
 #include "terminal/text.h"
@@ -51,7 +50,10 @@ void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
     // caller sent.
     keys_.Poll();
     for (int dropped = 0; dropped < 4 && !keys_.Empty(); ++dropped) keys_.Take();
-    if (Remote()) DropCallerTypeAhead();
+    if (Remote()) {
+      DropCallerTypeAhead();
+      TakeCallerNews();
+    }
   }
 
   double next_watchdog = NextWatchdog();
@@ -68,7 +70,10 @@ void Door::WaitForKey(std::string_view echo, bool drop_type_ahead) {
       // Keys already read come first; the line is read only for more. A caller who sends
       // faster than the game takes keys waits on the line, not in the door's memory.
       remote = caller_.TakeKey(io.clock.Monotonic());
-      if (remote.empty() && ReceiveFromCaller()) remote = caller_.TakeKey(io.clock.Monotonic());
+      if (remote.empty() && ReceiveFromCaller()) {
+        TakeCallerNews();
+        remote = caller_.TakeKey(io.clock.Monotonic());
+      }
     }
     key = Upper(local + remote);
     if (!key.empty()) break;

@@ -9,6 +9,12 @@
 namespace corvreel {
 namespace {
 
+// Telnet compression (COMPRESS2) has one defence, the zlib the program links: src/zlib_refusal's
+// functions refuse to start a stream, so a caller's start marker makes libtelnet report an error
+// (ignored below) and go on reading plain bytes; it never inflates what follows, and this session
+// needs no reset. That one stays because it holds whatever libtelnet does with the marker, and the
+// program then carries no compressor at all.
+//
 // What the door agrees to. It echoes and suppresses go-ahead itself, and lets the client do
 // the same; binary is welcome both ways (the screens are 8-bit code page 437); the client may
 // tell its window's size. Every other option is refused.
@@ -25,17 +31,12 @@ constexpr char kSe = '\xf0';
 
 }  // namespace
 
-TelnetSession::TelnetSession() {
-  Begin();
-}
-
-void TelnetSession::Begin() {
-  telnet_ = telnet_init(kOptions, &TelnetSession::OnEvent, 0, this);
+TelnetSession::TelnetSession() : telnet_(telnet_init(kOptions, &TelnetSession::OnEvent, 0, this)) {
   if (telnet_ == nullptr) throw std::bad_alloc();
 }
 
 TelnetSession::~TelnetSession() {
-  if (telnet_ != nullptr) telnet_free(telnet_);
+  telnet_free(telnet_);
 }
 
 void TelnetSession::OfferCharacterMode() {
@@ -75,16 +76,6 @@ void TelnetSession::Receive(std::string_view bytes, std::string& data) {
       continue;
     }
     telnet_recv(telnet_, &byte, 1);
-    if (caller_compressing_) {
-      // The caller sent the marker that starts a compressed stream, which the door never
-      // agreed to (RFC 855 allows no subnegotiation of an option not in effect). libtelnet
-      // would inflate all that follows; a fresh session reads it as it comes instead. What is
-      // lost is only the record of options already agreed, which a client does not repeat.
-      caller_compressing_ = false;
-      telnet_free(telnet_);
-      telnet_ = nullptr;
-      Begin();
-    }
   }
   data_ = nullptr;
 }
@@ -111,9 +102,6 @@ void TelnetSession::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       // Escaped output during Send; answers and offers at any other time.
       (session.sent_ != nullptr ? *session.sent_ : session.replies_)
           .append(event->data.buffer, event->data.size);
-      break;
-    case TELNET_EV_COMPRESS:
-      if (event->compress.state != 0) session.caller_compressing_ = true;
       break;
     case TELNET_EV_WARNING:
     case TELNET_EV_ERROR:

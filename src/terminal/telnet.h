@@ -47,7 +47,6 @@ class TelnetSession {
   std::optional<WindowSize> TakeWindowSize();
 
  private:
-  void Begin();
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   // One byte of a subnegotiation too long for libtelnet's buffer, dropped up to its end.
   void DropSubnegotiationByte(char byte);
@@ -56,7 +55,6 @@ class TelnetSession {
   std::string* data_ = nullptr;  // where received data goes during Receive
   std::string* sent_ = nullptr;  // where escaped output goes during Send
   std::string replies_;
-  bool caller_compressing_ = false;  // the caller has just asked to compress what it sends
   // Where the door is in a subnegotiation libtelnet gave up on (too long to hold): what is left
   // of it is dropped here, never passed on as the caller's bytes.
   enum class Overlong { kNone, kInside, kAfterIac } overlong_ = Overlong::kNone;

@@ -35,15 +35,14 @@ void LayOut(const fs::path& dir) {
 
 struct Case {
   std::string name;
-  std::function<void(const fs::path&)> spoil;
+  std::function<void(const fs::path&)> spoil;   // the one thing changed
   std::map<std::string, std::string> settings;  // the environment both runs get
   bool refused;
 };
 
 // The program started in `dir` with `arguments` and the case's settings, the caller's input
 // at its end at once; returns the child's process id. Its standard output goes to `out`.
-pid_t Start(const Case& c, const fs::path& dir, const std::string& arguments,
-            const fs::path& out) {
+pid_t Start(const Case& c, const fs::path& dir, const std::string& arguments, const fs::path& out) {
   std::string run = "cd '" + dir.string() + "' && env -u CORVREEL_LINE -u CORVREEL_CONSOLE";
   for (int port = 1; port <= 4; ++port) run += " -u CORVREEL_COM" + std::to_string(port);
   for (const auto& [name, value] : c.settings) run += " " + name + "='" + value + "'";
@@ -63,80 +62,66 @@ int ExitStatus(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+using Spoil = std::function<void(const fs::path&)>;
+
+// The configuration replaced by `config`.
+Spoil WithConfig(const Config& config) {
+  return [config](const fs::path& d) { WriteFile(d / "CORVREEL.CFG", config.Text()); };
+}
+
+// The caller in a DOOR.SYS on `port`, with `config` (which names DOOR.SYS).
+Spoil DoorSysOn(const std::string& port, const Config& config = Config()) {
+  return [port, config](const fs::path& d) {
+    WriteFile(d / "CORVREEL.CFG", config.Text());
+    WriteFile(d / "DOOR.SYS", DoorSys(port, "38400", "John Smith", "45", "GR"));
+  };
+}
+
 TEST(CheckAgreesWithStartUp, TheCheckFailsExactlyWhenStartUpRefuses) {
-  const std::string five_lines = "DOOR32.SYS\r\n60\r\n50\r\n1\r\n\r\n";
-  const std::string door32_short = "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\n";
+  const Config door32 = Config().DropFile("DOOR32.SYS");
+  const Spoil as_laid_out = [](const fs::path&) {};
+  const std::map<std::string, std::string> none;
+  const std::map<std::string, std::string> com1_stdio = {{"CORVREEL_COM1", "stdio"}};
   const Case cases[] = {
-      {"ready", [](const fs::path&) {}, {}, false},
-      {"no configuration", [](const fs::path& d) { fs::remove(d / "CORVREEL.CFG"); }, {}, true},
+      {"ready", as_laid_out, none, false},
+      {"no configuration", [](const fs::path& d) { fs::remove(d / "CORVREEL.CFG"); }, none, true},
       {"five configuration lines",
-       [&](const fs::path& d) { WriteFile(d / "CORVREEL.CFG", five_lines); }, {}, true},
-      {"an IRQ of 16",
        [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Irq("16").Text());
+         WriteFile(d / "CORVREEL.CFG", "DOOR32.SYS\r\n60\r\n50\r\n1\r\n\r\n");
        },
-       {}, true},
-      {"an IRQ of 5", [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Irq("5").Text());
-       },
-       {}, false},
-      {"no spins a day",
-       [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Turns("0").Text());
-       },
-       {}, true},
-      {"minutes not a number",
-       [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Minutes("sixty").Text());
-       },
-       {}, true},
-      {"no FIRST.IMG", [](const fs::path& d) { fs::remove(d / "FIRST.IMG"); }, {}, true},
-      {"no drop file", [](const fs::path& d) { fs::remove(d / "DOOR32.SYS"); }, {}, true},
+       none, true},
+      {"an IRQ of 16", WithConfig(door32.Irq("16")), none, true},
+      {"an IRQ of 5", WithConfig(door32.Irq("5")), none, false},
+      {"no spins a day", WithConfig(door32.Turns("0")), none, true},
+      {"minutes not a number", WithConfig(door32.Minutes("sixty")), none, true},
+      {"no FIRST.IMG", [](const fs::path& d) { fs::remove(d / "FIRST.IMG"); }, none, true},
+      {"no drop file", [](const fs::path& d) { fs::remove(d / "DOOR32.SYS"); }, none, true},
       {"a drop file cut short",
-       [&](const fs::path& d) { WriteFile(d / "DOOR32.SYS", door32_short); }, {}, true},
-      {"a drop file no reader takes",
        [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().DropFile("CALLER.TXT").Text());
-         WriteFile(d / "CALLER.TXT", "COM1\n");
+         WriteFile(d / "DOOR32.SYS", "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\n");
        },
-       {}, true},
-      {"DOOR.SYS on COM1, set to stdio",
-       [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().Text());
-         WriteFile(d / "DOOR.SYS", DoorSys("COM1", "38400", "John Smith", "45", "GR"));
-       },
-       {{"CORVREEL_COM1", "stdio"}}, false},
-      {"DOOR.SYS on COM5",
-       [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().Text());
-         WriteFile(d / "DOOR.SYS", DoorSys("COM5", "38400", "John Smith", "45", "GR"));
-       },
-       {}, true},
-      {"DOOR.SYS on COM10",
-       [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().Text());
-         WriteFile(d / "DOOR.SYS", DoorSys("COM10", "38400", "John Smith", "45", "GR"));
-       },
-       {{"CORVREEL_COM1", "stdio"}}, true},
-      {"a port address of three digits",
-       [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().Address("3F8").Text());
-         WriteFile(d / "DOOR.SYS", DoorSys("COM1", "38400", "John Smith", "45", "GR"));
-       },
-       {{"CORVREEL_COM1", "stdio"}}, true},
+       none, true},
+      {"a drop file no reader takes", WithConfig(Config().DropFile("CALLER.TXT")), none, true},
+      {"DOOR.SYS on COM1, set to stdio", DoorSysOn("COM1"), com1_stdio, false},
+      {"DOOR.SYS on COM5", DoorSysOn("COM5"), none, true},
+      {"DOOR.SYS on COM10", DoorSysOn("COM10"), com1_stdio, true},
+      {"a port address of three digits", DoorSysOn("COM1", Config().Address("3F8")), com1_stdio,
+       true},
       {"the caller's port set to a device that is not there",
-       [](const fs::path& d) {
-         WriteFile(d / "CORVREEL.CFG", Config().Text());
-         WriteFile(d / "DOOR.SYS", DoorSys("COM2", "38400", "John Smith", "45", "GR"));
-       },
-       {{"CORVREEL_COM2", "/dev/ttyNONE9"}}, true},
-      {"another port set to a device that is not there", [](const fs::path&) {},
-       {{"CORVREEL_COM3", "/dev/ttyNONE9"}}, false},
-      {"music not a dialect", [](const fs::path&) {}, {{"CORVREEL_MUSIC", "bogus"}}, false},
-      {"the line not stdio", [](const fs::path&) {}, {{"CORVREEL_LINE", "bogus"}}, false},
-      {"the caller's character set unknown", [](const fs::path&) {},
-       {{"CORVREEL_CALLER_CHARSET", "latin1"}}, false},
-      {"telnet neither on nor off", [](const fs::path&) {}, {{"CORVREEL_TELNET", "yes"}}, false},
+       DoorSysOn("COM2"),
+       {{"CORVREEL_COM2", "/dev/ttyNONE9"}},
+       true},
+      {"another port set to a device that is not there",
+       as_laid_out,
+       {{"CORVREEL_COM3", "/dev/ttyNONE9"}},
+       false},
+      {"music not a dialect", as_laid_out, {{"CORVREEL_MUSIC", "bogus"}}, false},
+      {"the line not stdio", as_laid_out, {{"CORVREEL_LINE", "bogus"}}, false},
+      {"the caller's character set unknown",
+       as_laid_out,
+       {{"CORVREEL_CALLER_CHARSET", "latin1"}},
+       false},
+      {"telnet neither on nor off", as_laid_out, {{"CORVREEL_TELNET", "yes"}}, false},
   };
   struct Run {
     fs::path dir;
@@ -153,7 +138,8 @@ TEST(CheckAgreesWithStartUp, TheCheckFailsExactlyWhenStartUpRefuses) {
     Run run{out, 0, 0};
     run.check = Start(c, dir, "--check", out / "check.txt");
     ASSERT_EQ(ExitStatus(run.check), 0 + (c.refused ? 1 : 0))
-        << c.name << "\n" << testing::ReadFile(out / "check.txt");
+        << c.name << "\n"
+        << testing::ReadFile(out / "check.txt");
     run.visit = Start(c, dir, "", out / "caller.txt");
     runs.push_back(run);
   }

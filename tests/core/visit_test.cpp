@@ -263,8 +263,9 @@ TEST(WholeVisit, EachStartUpRefusalIsToldOnTheSysopsScreenOnly) {
   }
 }
 
-// Failures that the error trap reports: the notice on the sysop's screen, a five-line report in
-// Dorerror.dat, and nothing saved.
+// Failures that the error trap reports: the notice on the sysop's screen, a report in
+// Dorerror.dat (its five classic lines, then the failure's words and where it was raised), and
+// nothing saved.
 TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
   struct Case {
     const char* name;
@@ -275,19 +276,24 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
     std::string failed;  // and what failed, after the location number
     std::string last_file;
     std::string message;
+    std::string words;      // the sixth line: the failure's own words,
+    std::string raised_in;  // and the source file that raised it, before its line number
   };
   const Case cases[] = {
       {"COM10", Config().Text(), "COM10",
        kToday + " 10:00:00 JOHN SMITH  Mode:COM10:  Locked: 19200  Connect: 19200", "ERROR: 98 ",
        "DEV: COM10: MSR:  0 + 6 =  0 COM10:", "CONS:",
-       "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE."},
+       "COM PORT IMPROPERLY DEFINED. CHECK DOOR.SYS OR DORINFOx.DEF FILE.",
+       "the port name COM10: is not COM1: to COM4:", "handover/channels.cpp"},
       {"no drop file", Config().Text(), "",
        kToday + " 10:00:00   Mode:  Locked:   Connect: ", "ERROR: 53 ",
-       "DEV: DOOR.SYS MSR:  0 + 6 =  0 ", "DOOR.SYS", "COULD NOT FIND A NEEDED FILE ON DISK."},
+       "DEV: DOOR.SYS MSR:  0 + 6 =  0 ", "DOOR.SYS", "COULD NOT FIND A NEEDED FILE ON DISK.",
+       "DOOR.SYS: No such file or directory", "handover/drop_file.cpp"},
       {"five lines", "DOOR.SYS\r\n60\r\n50\r\n1\r\n\r\n", "COM2",
        kToday + " 10:00:00   Mode:  Locked:   Connect: ", "ERROR: 62 ",
        "DEV: CORVREEL.CFG MSR:  0 + 6 =  0 ", "CORVREEL.CFG",
-       "FILE CUT SHORT. PROGRAM TRIED TO READ A FILE THAT IS CORRUPTED OR EMPTY."},
+       "FILE CUT SHORT. PROGRAM TRIED TO READ A FILE THAT IS CORRUPTED OR EMPTY.",
+       "CORVREEL.CFG has fewer than 6 lines", "handover/config.cpp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +311,7 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
     EXPECT_EQ(rig.Read("Player.$$$"), kPlayers);
 
     const std::vector<std::string> report = Lines(rig.Read("Dorerror.dat"));
-    ASSERT_EQ(report.size(), 5u);
+    ASSERT_EQ(report.size(), 6u);
     EXPECT_EQ(report[0], "\xc4 CORVANTA REELS v2.0 " + std::string(56, '\xc4'));
     EXPECT_EQ(report[1], c.who);
     // The two location numbers name a place in the program; the rest of the line is fixed.
@@ -314,6 +320,10 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
         << report[2];
     EXPECT_EQ(report[3], "LAST FILE: " + c.last_file);
     EXPECT_EQ(report[4], "* " + c.message + " *");
+    EXPECT_TRUE(std::regex_match(
+        report[5], std::regex("WHAT: " + Escaped(c.words) + "  AT: " + Escaped(c.raised_in) +
+                              R"(:\d+)")))
+        << report[5];
   }
 }
 
@@ -330,7 +340,7 @@ TEST(WholeVisit, DropFileFieldsReachTheErrorLogMadeSafe) {
 
   const std::string log = rig.Read("Dorerror.dat");
   const std::vector<std::string> report = Lines(log);
-  ASSERT_EQ(report.size(), 5u);
+  ASSERT_EQ(report.size(), 6u);
   EXPECT_EQ(report[1], kToday +
                            " 10:00:00 JOHN SMITH  Mode:COM10 [5M:  Locked: 19200 [2J  "
                            "Connect: 19200 [2J");

@@ -35,9 +35,12 @@ struct ErrorLogTest : DoorTest {
   }
 };
 
-TEST_F(ErrorLogTest, AMissingFileReportIsFiveLinesEndedByCrLf) {
+TEST_F(ErrorLogTest, AMissingFileReportIsFiveLinesAndTheWordsEndedByCrLf) {
   state.CurrentFile = "DOOR.SYS";
-  ASSERT_TRUE(WriteErrorLog(door, {53, 57, 1234, "DOOR.SYS"}, ErrorDiagnostic(door)));
+  ASSERT_TRUE(WriteErrorLog(door,
+                            {53, 57, 1234, "DOOR.SYS", "DOOR.SYS: No such file or directory",
+                             "handover/drop_file.cpp:57"},
+                            ErrorDiagnostic(door)));
   EXPECT_EQ(kRuleLine.size(), 80u);  // 78 characters and the line end
   EXPECT_EQ(ReadFile(dir / "Dorerror.dat"),
             kRuleLine +
@@ -45,26 +48,49 @@ TEST_F(ErrorLogTest, AMissingFileReportIsFiveLinesEndedByCrLf) {
                 "ERROR: 53  LINE: 57  DEV: DOOR.SYS MSR:  1016 + 6 =  176 COM2: "
                 "ProgCounter= 1234 \r\n"
                 "LAST FILE: DOOR.SYS\r\n"
-                "* COULD NOT FIND A NEEDED FILE ON DISK. *\r\n");
+                "* COULD NOT FIND A NEEDED FILE ON DISK. *\r\n"
+                "WHAT: DOOR.SYS: No such file or directory  AT: handover/drop_file.cpp:57\r\n");
 }
 
 TEST_F(ErrorLogTest, ATimeOutReportIsAppendedAfterTheLastAndNamesNoFileAsQuestionMarks) {
   state.CurrentFile = "DOOR.SYS";
-  WriteErrorLog(door, {53, 57, 1234, "DOOR.SYS"}, ErrorDiagnostic(door));
+  WriteErrorLog(door, {53, 57, 1234, "DOOR.SYS", "gone", "handover/drop_file.cpp:57"},
+                ErrorDiagnostic(door));
   const std::string first = ReadFile(dir / "Dorerror.dat");
 
   machine.link.carrier = false;  // the caller hung up: carrier detect is down
   machine.clock.Advance(75);
   state.CurrentFile.clear();
   state.UserName = "";
-  WriteErrorLog(door, {24, 310, 0, "COM2:"}, ErrorDiagnostic(door));
+  WriteErrorLog(door, {24, 310, 0, "COM2:", "", ""}, ErrorDiagnostic(door));
   EXPECT_EQ(ReadFile(dir / "Dorerror.dat"),
             first + kRuleLine +
                 "12-10-1994 10:01:15   Mode:COM2:  Locked: 38400  Connect: 19200\r\n"
                 "ERROR: 24  LINE: 310  DEV: COM2: MSR:  1016 + 6 =  48 COM2: ProgCounter= 0 \r\n"
                 "LAST FILE: ???\r\n"
-                "* DEVICE TIME OUT. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME. *\r\n");
+                "* DEVICE TIME OUT. YOUR MODEM DID NOT RESPOND WITHIN THE ALLOWED TIME. *\r\n"
+                "WHAT:   AT: not known\r\n");
   EXPECT_EQ(state.CurrentFile, "???");
+}
+
+// The words are one line of the report, whatever they hold: line ends and escapes made blanks,
+// and no longer than the report keeps.
+TEST_F(ErrorLogTest, TheWordsStayOneLineOfBoundedLength) {
+  struct {
+    std::string words;
+    std::string line;
+  } cases[] = {
+      {"COM2: gone\r\n\x1b[2J\x07", "WHAT: COM2: gone   [2J   AT: terminal/door.cpp:1"},
+      {std::string(kWordsWidth + 50, 'w'),
+       "WHAT: " + std::string(kWordsWidth, 'w') + "  AT: terminal/door.cpp:1"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "Dorerror.dat");
+    WriteErrorLog(door, {57, 1, 1, "COM2:", c.words, "terminal/door.cpp:1"},
+                  ErrorDiagnostic(door));
+    const std::string log = ReadFile(dir / "Dorerror.dat");
+    EXPECT_TRUE(log.ends_with("*\r\n" + c.line + "\r\n")) << log;
+  }
 }
 
 TEST_F(ErrorLogTest, ALocalVisitHasNoLineToAsk) {

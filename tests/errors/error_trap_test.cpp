@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <source_location>
 #include <stdexcept>
 
 #include "door_fixture.h"
+#include "errors/error_log.h"
 
 namespace corvreel {
 namespace {
@@ -205,6 +209,48 @@ TEST_F(ErrorTrapTest, TheReportLocatesTheFailureAndNamesItsDevice) {
       std::string::npos);
 }
 
+// The failure's own words reach the report's sixth line, with the place that raised it: a
+// failure of the program names its file and line (also on line 3); a C++ exception carries its
+// kind and words but no place, and is not put at the trap's own.
+TEST_F(ErrorTrapTest, TheReportCarriesTheFailuresWordsAndWhereItWasRaised) {
+  const std::string here(SourcePath(std::source_location::current().file_name()));
+  struct Case {
+    const char* name;
+    std::function<void(int&)> fail;  // sets the line it raises on, when it raises
+    std::string code;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"a failure with its words",
+       [](int& at) {
+         at = __LINE__ + 1;
+         throw Failure(code::kPathNotFound, "node9/DOOR.SYS", "node9/DOOR.SYS: no such directory");
+       },
+       "ERROR: 76 ", "node9/DOOR.SYS: no such directory"},
+      {"the system's refusal",
+       [](int& at) {
+         at = __LINE__ + 1;
+         ThrowErrno(EACCES, "Player.$$$");
+       },
+       "ERROR: 75 ", "Player.$$$: Permission denied"},
+      {"a C++ fault", [](int&) { throw std::out_of_range("slot 101"); }, "ERROR: 9 ",
+       "std::out_of_range: slot 101"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "Dorerror.dat");
+    int at = 0;
+    RunWithErrorTrap(door, [&] { c.fail(at); });
+    const std::string log = Log();
+    const std::string place = at == 0 ? "not known" : here + ":" + std::to_string(at);
+    EXPECT_NE(log.find(c.code + " LINE: " + std::to_string(at) + " "), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("*\r\nWHAT: " + c.words + "  AT: " + place + "\r\n")) << log;
+    if (at == 0) {
+      EXPECT_NE(log.find("ProgCounter= 0 "), std::string::npos) << log;
+    }
+  }
+}
+
 // Standard error led into a file for as long as it lives.
 class CapturedStandardError {
  public:
@@ -235,14 +281,21 @@ TEST_F(ErrorTrapTest, AReportThatCannotBeLoggedIsShownWithTheReason) {
   // Dorerror.dat cannot be written: something else took its name.
   std::filesystem::create_directory(dir / "Dorerror.dat");
   CapturedStandardError standard_error(dir / "stderr.txt");
-  RunWithErrorTrap(door, [] { throw Failure(code::kDiskFull, "Player.$$$", "disk full"); });
+  int at = 0;
+  RunWithErrorTrap(door, [&] {
+    at = __LINE__ + 1;
+    throw Failure(code::kDiskFull, "Player.$$$", "disk full");
+  });
   const std::string told = standard_error.Text();
 
   const std::string expected_start =
       "Dorerror.dat could not be written (Is a directory). The report:\r\n\xc4 CORVANTA REELS "
       "v2.0 ";
   const std::string expected_end =
-      "LAST FILE: ???\r\n* DISK FULL!  PLEASE CLEAR MORE DISK SPACE AND RE-RUN THIS PROGRAM. *\r\n";
+      "LAST FILE: ???\r\n* DISK FULL!  PLEASE CLEAR MORE DISK SPACE AND RE-RUN THIS PROGRAM. *\r\n"
+      "WHAT: disk full  AT: " +
+      std::string(SourcePath(std::source_location::current().file_name())) + ":" +
+      std::to_string(at) + "\r\n";
   const std::string console = Console();
   const std::size_t notice = console.find(kFatalError);
   ASSERT_NE(notice, std::string::npos);
@@ -254,6 +307,26 @@ TEST_F(ErrorTrapTest, AReportThatCannotBeLoggedIsShownWithTheReason) {
   EXPECT_EQ(told.substr(0, expected_start.size()), expected_start);
   EXPECT_EQ(told.substr(told.size() - expected_end.size()), expected_end);
   EXPECT_EQ(line.sent, "");  // never the caller
+}
+
+// The trap's own failure is not trapped again, but it is told: the program still ends with the
+// trap's status, and standard error says what went wrong in the trap and after which failure.
+TEST_F(ErrorTrapTest, AFailureInsideTheTrapIsToldOnStandardError) {
+  struct BrokenSpeaker : Speaker {
+    void Play(const std::vector<Note>&) override {}
+    void Beep() override { throw std::runtime_error("the speaker is gone"); }
+  } speaker;
+  Door broken(
+      state,
+      Platform{machine.clock, machine.input, machine.keyboard, machine.console, speaker, &line},
+      dir);
+  CapturedStandardError standard_error(dir / "stderr.txt");
+  EXPECT_EQ(RunWithErrorTrap(broken, [] { throw Failure(code::kDiskFull, "Player.$$$", "full"); }),
+            kFatalStatus);
+  EXPECT_EQ(standard_error.Text(),
+            "corvreel: the error trap failed while ending the program after error 61: the "
+            "speaker is gone\n");
+  EXPECT_TRUE(line.closed);
 }
 
 TEST_F(ErrorTrapTest, AnOrdinaryEndPassesItsStatusAndLogsNothing) {

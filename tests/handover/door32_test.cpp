@@ -14,6 +14,7 @@ namespace corvreel {
 namespace {
 
 using testing::DoorTest;
+using testing::Lines;
 using testing::WriteFile;
 
 // A DOOR32.SYS with the given lines 1, 2, 9 and 10; `count` lines ended by `end`.
@@ -39,13 +40,6 @@ struct Door32Test : DoorTest {
     WriteFile(dir / file, text);
   }
 };
-
-// Eleven lines ended by `end`.
-std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
 
 // The line a DOOR32.SYS hands over is opened as it is (the readers' table shows the rest).
 TEST_F(Door32Test, TheLineHandedOverIsOpenedAsItIsAndNamedByThePlatform) {

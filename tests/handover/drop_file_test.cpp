@@ -1,6 +1,7 @@
 #include "handover/drop_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "door_fixture.h"
 
@@ -8,6 +9,7 @@ namespace corvreel {
 namespace {
 
 using testing::DoorTest;
+using testing::Lines;
 using testing::WriteFile;
 
 // A long DOOR.SYS of 52 lines as today's packages write it, with the lines the game reads set.
@@ -47,13 +49,6 @@ struct DropFileTest : DoorTest {
   }
 };
 
-// Lines ended by `end`.
-std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
 // Each reader on the files hosts write: the caller, the line and the minutes it names.
 TEST(DropFileReaders, EachFileNamesTheCallerAndTheLine) {
   struct Case {
@@ -80,12 +75,12 @@ TEST(DropFileReaders, EachFileNamesTheCallerAndTheLine) {
       {"DOOR.SYS COM0:", kDoorSys, DoorSys("COM0:"), "LOCAL", "19200", "38400", "JOHN SMITH", "GR",
        45},
       // Kept whole, for the channels to refuse: cut to four, it would be another node's COM1.
-      {"DOOR.SYS COM10", kDoorSys, DoorSys("COM10"), "COM10:", "19200", "38400", "JOHN SMITH",
-       "GR", 45},
-      {"DORINFO speed with BAUD", kDorinfo, Dorinfo("COM2", "2400 BAUD,N,8,1", "1"), "COM2:",
-       "2400", "2400", "JOHN SMITH", "GR", 45},
-      {"DORINFO speed alone", kDorinfo, Dorinfo("COM2:", "57600", "2"), "COM2:", "57600",
-       "57600", "JOHN SMITH", "GR", 45},
+      {"DOOR.SYS COM10", kDoorSys, DoorSys("COM10"), "COM10:", "19200", "38400", "JOHN SMITH", "GR",
+       45},
+      {"DORINFO speed with BAUD", kDorinfo, Dorinfo("COM2", "2400 BAUD,N,8,1", "1"),
+       "COM2:", "2400", "2400", "JOHN SMITH", "GR", 45},
+      {"DORINFO speed alone", kDorinfo, Dorinfo("COM2:", "57600", "2"), "COM2:", "57600", "57600",
+       "JOHN SMITH", "GR", 45},
       {"DORINFO no graphics", kDorinfo, Dorinfo("com1", "19200,N,8,1", "0"), "COM1:", "19200",
        "19200", "JOHN SMITH", "NG", 45},
       {"DORINFO COM0", kDorinfo, Dorinfo("COM0", "0 BAUD,N,8,1", "1"), "LOCAL", "0", "0",
@@ -156,6 +151,25 @@ TEST_F(DropFileTest, ShortOrMissingDropFilesAreFailuresForTheErrorTrap) {
   EXPECT_EQ(state.CurrentFile, "node9/DOOR.SYS");
 }
 
+// A drop file that is there but is no ordinary file is named as what it is, never "not found".
+TEST_F(DropFileTest, ADropFileThatIsNoOrdinaryFileIsNamedAsSuch) {
+  std::filesystem::create_directory(dir / "DOOR.SYS");
+  ASSERT_EQ(mkfifo((dir / "door32.sys").c_str(), 0600), 0);
+  for (const auto& [name, what] : {std::pair{"DOOR.SYS", "a directory"},
+                                   {"door32.sys", "a named pipe"},
+                                   {"Door32.Sys", "a named pipe"}}) {
+    SCOPED_TRACE(name);
+    state.DropFile = name;
+    try {
+      IdentifyCaller(door, "");
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, code::kBadFileNameOnly);
+      EXPECT_EQ(std::string(failure.what()), std::string(name) + ": not an ordinary file but " + what);
+    }
+  }
+}
+
 TEST_F(DropFileTest, AnyOtherEndingRunsNoReader) {
   Drop("DOOR.TXT", DoorSys("COM2"));
   IdentifyCaller(door, "");
@@ -221,8 +235,8 @@ TEST_F(DropFileTest, OverlongLinesAreCutToTheirFieldsOrAreAFileCutShort) {
   const Case cases[] = {
       {"a 300-byte name", "DOOR.SYS", long_name, 0, std::string(40, 'J')},
       {"NULs in the name", "DOOR.SYS", nul_name, 0, std::string("JOHN\0SMITH", 10)},
-      {"a 10 MB port line", "DOOR.SYS", ten_megabytes + "\n" + DoorSys("COM2"),
-       code::kInputPastEnd, ""},
+      {"a 10 MB port line", "DOOR.SYS", ten_megabytes + "\n" + DoorSys("COM2"), code::kInputPastEnd,
+       ""},
       {"a 10 MB name line", "door32.sys",
        "2\n5\n38400\nBBS\n1\n" + ten_megabytes + "\nJohnny\n100\n60\n1\n3\n", code::kInputPastEnd,
        ""},

@@ -78,6 +78,16 @@ TEST_F(LeagueTest, OneSyncTakesTheMembersPacketFromAmongTenThousandStrangersFile
       << log[0];
 }
 
+TEST_F(LeagueTest, AVisitsSyncTakesTheMembersPacketFirstAndLeavesTheFloodToTheNextSync) {
+  for (int n = 0; n < 1000; ++n) Arrive("junk", "0015000100630000-0" + std::to_string(n) + ".crl");
+  Arrive(league::SignedPacket(OtherPacket(9), other_seed), "0015000100c80000-9.crl");
+  const league::SyncResult visit = league::SyncLeague(game, Config(), clock, 0, true);
+  EXPECT_EQ(visit.accepted, 1);
+  EXPECT_EQ(visit.bad, static_cast<int>(league::kMaxArrivalsPerVisit) - 1);
+  EXPECT_EQ(league::SyncLeague(game, Config(), clock, 0).bad, 1000 - visit.bad);
+  EXPECT_EQ(TaggedLeft(inbound), 0u);
+}
+
 struct Odd {
   const char* what;
   std::function<void(const fs::path&)> make;  // makes the entry at the path given

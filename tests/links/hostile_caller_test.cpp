@@ -105,6 +105,26 @@ TEST_F(HostileTest, ACallerWhoStopsReadingOnTcpIsKeptWhileItsSideAnswers) {
   EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
 }
 
+// A telnet client's Synch: IAC, then DM sent as urgent data. The DM stays in the stream, so the
+// pair is one command and no stray IAC swallows the caller's next key.
+TEST_F(HostileTest, ATelnetSynchLeavesTheNextKeyAlone) {
+  Loopback line;
+  Start(line);
+  Terminal client(line.client);
+  ASSERT_TRUE(client.Play(kUpToTheBank));
+  client.Send("1");
+  ASSERT_TRUE(client.Await("1"));
+  ASSERT_EQ(send(line.client, "\xff", 1, 0), 1);
+  ASSERT_EQ(send(line.client, "\xf2", 1, MSG_OOB), 1);
+  client.Send("00\r");
+  ASSERT_TRUE(client.Await(prompt::kMenu));
+  // The amount was taken and echoed as typed: $100, not $10.
+  EXPECT_NE(client.received.find("100\r"), std::string::npos) << client.Tail();
+  client.Send("Q");
+  ASSERT_TRUE(client.Play({{prompt::kLastMonth, "N"}}));
+  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
+}
+
 // How the caller leaves in the middle of a spin, and how the report names it.
 struct Leaving {
   const char* name;

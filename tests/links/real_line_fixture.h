@@ -276,7 +276,7 @@ inline void ExpectHangUpReport(const fs::path& dir, const std::string& port,
   const std::string rule = "\xc4 CORVANTA REELS v2.0 " + std::string(56, '\xc4');
   const std::string log = ReadFile(dir / "Dorerror.dat");
   const std::vector<std::string> lines = Lines(log);
-  ASSERT_EQ(lines.size(), 5u) << log;
+  ASSERT_EQ(lines.size(), 6u) << log;
   EXPECT_EQ(lines[0], rule);
   EXPECT_TRUE(FitsShape(lines[1], DateText(0) + " " + kDigits + ":" + kDigits + ":" + kDigits +
                                       " JOHN SMITH  Mode:" + port +
@@ -295,6 +295,11 @@ inline void ExpectHangUpReport(const fs::path& dir, const std::string& port,
       << lines[2];
   EXPECT_EQ(lines[3], "LAST FILE: Player.$$$");
   EXPECT_EQ(lines[4], "* CALLER GONE. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW. *");
+  // The failure's own words and where it was raised.
+  const std::size_t at = lines[5].find("  AT: ");
+  EXPECT_TRUE(lines[5].starts_with("WHAT: ") && at > 6 && at != std::string::npos &&
+              at + 6 < lines[5].size())
+      << lines[5];
 }
 
 // A serial line made of a socat pseudo-terminal pair: the door's end is named `door_end`, the

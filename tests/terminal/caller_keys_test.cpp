@@ -107,6 +107,49 @@ TEST_F(TelnetDoorTest, TheDoorOffersCharacterModeWithItsFirstBytes) {
             "A");
 }
 
+// The window sizes a telnet client tells, one after another: a window smaller than 80x24 is
+// said once a visit, in plain text; back to 80x24 or more, the screen in view is drawn again.
+TEST_F(TelnetDoorTest, AWindowTooSmallIsSaidOnceAndOneLargeAgainDrawsTheScreenAgain) {
+  struct Step {
+    int columns, rows;
+    bool told, redrawn;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"80x24", {{80, 24, false, false}}},
+      {"larger", {{132, 50, false, false}}},
+      {"narrower", {{70, 24, true, false}}},
+      {"shorter", {{80, 23, true, false}}},
+      {"smaller, smaller still, back",
+       {{70, 20, true, false}, {60, 20, false, false}, {80, 24, false, true}}},
+      {"small twice: said once", {{70, 20, true, false}, {80, 25, false, true}, {40, 10, false, false}}},
+      {"no size told (0x0)", {{0, 0, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Door fresh{state, machine.Remote(), dir};
+    fresh.SendText("\x1b[2J\x1b[1;37;40mTHE SCREEN");
+    fresh.Flush();
+    machine.link.sent.clear();
+    for (const Step& step : c.steps) {
+      const char naws[] = {'\xff', '\xfa', 31, static_cast<char>(step.columns >> 8),
+                           static_cast<char>(step.columns & 0xFF), static_cast<char>(step.rows >> 8),
+                           static_cast<char>(step.rows & 0xFF), '\xff', '\xf0'};
+      machine.link.waiting.append(naws, sizeof naws);
+      machine.input.Remote("k", 0.1);
+      fresh.GetKey("N");
+      fresh.Flush();
+      const std::string& sent = machine.link.sent;
+      EXPECT_EQ(sent.find(kSmallWindowNotice) != std::string::npos, step.told) << step.columns;
+      EXPECT_EQ(sent == "\x1b[0m\x1b[2J\x1b[2J\x1b[1;37;40mTHE SCREEN", step.redrawn) << sent;
+      machine.link.sent.clear();
+    }
+  }
+}
+
 TEST_F(TelnetDoorTest, NegotiationIsNoKeyAndIsAnswered) {
   Forget();
   // The client agrees, offers its terminal type, and types a b.

@@ -121,6 +121,8 @@ struct ProbeCase {
   CharsetChoice charset;
   MusicDialect music;
   double seconds;  // how long the door waited
+  // The character set once a late answer has come, with the caller's first key.
+  CharsetChoice then;
 };
 
 TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
@@ -129,17 +131,23 @@ TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
   // answer in time all mean no music, whatever the character set.
   const std::string xterm = "\x1b[?64;1;2;6;9;15;18;21;22c";
   const ProbeCase cases[] = {
-      {"UTF-8, ?1;2", Emulator(true), 0.05, CharsetChoice::kUtf8, MusicDialect::kOff, 0.05},
+      {"UTF-8, ?1;2", Emulator(true), 0.05, CharsetChoice::kUtf8, MusicDialect::kOff, 0.05,
+       CharsetChoice::kUtf8},
       {"code page 437, ?1;2", Emulator(false), 0.05, CharsetChoice::kCp437, MusicDialect::kOff,
-       0.05},
+       0.05, CharsetChoice::kCp437},
       {"xterm behind luit, ?64", Answering(xterm, 3), 0.05, CharsetChoice::kCp437,
-       MusicDialect::kOff, 0.05},
+       MusicDialect::kOff, 0.05, CharsetChoice::kCp437},
       {"xterm in UTF-8, ?64", Answering(xterm, 0), 0.05, CharsetChoice::kUtf8, MusicDialect::kOff,
-       0.05},
-      {"CTerm", Cterm, 0.3, CharsetChoice::kCp437, MusicDialect::kCterm, 0.3},
-      {"CTerm, late", Cterm, 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0},
-      {"UTF-8, late", Emulator(true), 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0},
-      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kOff, 1.0},
+       0.05, CharsetChoice::kUtf8},
+      {"CTerm", Cterm, 0.3, CharsetChoice::kCp437, MusicDialect::kCterm, 0.3,
+       CharsetChoice::kCp437},
+      {"CTerm, late", Cterm, 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0,
+       CharsetChoice::kCp437},
+      // The late answers still count: from them on, the screen is UTF-8.
+      {"UTF-8, late", Emulator(true), 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0,
+       CharsetChoice::kUtf8},
+      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kOff, 1.0,
+       CharsetChoice::kCp437},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,8 +166,9 @@ TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
     caller->Type(machine.clock.Monotonic() + 1.0, "y");
     door->GetKey("N");
     EXPECT_EQ(state.ExitReason, "Y");
-    // The screen and the keys in the character set decided.
-    const bool utf8 = c.charset == CharsetChoice::kUtf8;
+    // The screen and the keys in the character set decided, late answers counted.
+    EXPECT_EQ(door->caller_settings.charset, c.then);
+    const bool utf8 = c.then == CharsetChoice::kUtf8;
     door->SendText("\xc9\x03 \x82");
     EXPECT_EQ(Sent(), utf8 ? "╔♥ é" : "\xc9\x03 \x82");
     caller->Type(machine.clock.Monotonic() + 1.0, "é");
@@ -168,15 +177,22 @@ TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
   }
 }
 
-TEST_F(CallerTerminalTest, ALateAnswerInTheMiddleOfAnEntryTakesNoKey) {
+TEST_F(CallerTerminalTest, ALateAnswerInTheMiddleOfAnEntryTakesNoKeyAndDrawsTheScreenAgain) {
   Connect(Emulator(true), 2.05, {CharsetChoice::kAuto, MusicDialect::kClassic});
   door->SetUpCallerTerminal();
   EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kCp437);
+  door->SendText("\x1b[2J\x1b[1;44m\xc9\xcd\xbb");  // a screen: a frame's top in code page 437
   caller->Type(2.0, "12");
   caller->Type(2.1, "3\r");  // the answers came at 2.05, between the keys
   EXPECT_EQ(door->InputField(10, 48, 11), "123");
+  // The terminal is UTF-8 after all: the screen in view is drawn again in it, the entry too,
+  // and the entry goes on.
+  EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kUtf8);
   EXPECT_EQ(Sent(), std::string(TerminalProbe::Request()) +
-                        "\x1b[11;48H1\x1b[11;48H          \x1b[11;48H123\r");
+                        "\x1b[2J\x1b[1;44m\xc9\xcd\xbb\x1b[11;48H1\x1b[11;48H          \x1b[11;48H12" +
+                        "\x1b[0m\x1b[2J\x1b[2J\x1b[1;44m╔═╗\x1b[11;48H1\x1b[11;48H          "
+                        "\x1b[11;48H12" +
+                        "3\r");
 }
 
 TEST_F(CallerTerminalTest, AQuestionOverTelnetGoesAfterTheOffers) {

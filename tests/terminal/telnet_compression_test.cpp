@@ -1,7 +1,7 @@
 // Telnet compression (COMPRESS2, option 86) cannot start in this program, in either direction:
 // libtelnet, which would inflate what follows a caller's start marker and deflate what is sent
 // after its own, is driven here directly and must fail to start a stream and go on with plain
-// bytes. (The door's own session never asks for compression and drops a caller's marker.)
+// bytes. (The door's own session never asks for compression either.)
 #include <cstddef>  // libtelnet.h uses size_t
 
 #include <libtelnet.h>
