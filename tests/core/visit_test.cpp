@@ -320,9 +320,7 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
         << report[2];
     EXPECT_EQ(report[3], "LAST FILE: " + c.last_file);
     EXPECT_EQ(report[4], "* " + c.message + " *");
-    EXPECT_TRUE(std::regex_match(
-        report[5], std::regex("WHAT: " + Escaped(c.words) + "  AT: " + Escaped(c.raised_in) +
-                              R"(:\d+)")))
+    EXPECT_TRUE(FitsShape(report[5], "WHAT: " + c.words + "  AT: " + c.raised_in + ":" + kDigits))
         << report[5];
   }
 }
