@@ -36,12 +36,13 @@ std::string TelnetWords(SystemProbe& system, bool by_default) {
 }
 
 // Where the sysop's screen goes while the caller has standard I/O.
-void CheckConsoleSetting(Report& report, SystemProbe& system) {
+// `while_text` says when: "the caller has standard I/O", "the caller is on the socket".
+void CheckConsoleSetting(Report& report, SystemProbe& system,
+                         std::string_view while_text = "the caller has standard I/O") {
   const std::optional<std::string> console = system.Variable("CORVREEL_CONSOLE");
   if (!console || console->empty()) {
-    report.Note(
-        "CORVREEL_CONSOLE unset: your local screen goes nowhere while the caller has "
-        "standard I/O");
+    report.Note("CORVREEL_CONSOLE unset: your local screen goes nowhere while " +
+                std::string(while_text));
     return;
   }
   const fs::path path(*console);
@@ -128,6 +129,8 @@ void CheckHandedOver(Report& report, int type, long handle, SystemProbe& system)
                     "alone; if the host relays the caller through it, name its DOOR.SYS drop "
                     "file instead, or set CORVREEL_LINE=stdio.");
       }
+      // Standard input and output are left alone: the sysop's screen is CORVREEL_CONSOLE's.
+      CheckConsoleSetting(report, system, "the caller is on the socket");
       return;
     case HandedOverKind::kTerminal:
       report.Ok(what + ": the caller's serial line on descriptor " + std::to_string(handle) +

@@ -335,6 +335,26 @@ TEST_F(CheckTest, ASocketBesideATerminalOnStandardIoIsWarnedOf) {
   EXPECT_TRUE(Lines("warning").empty()) << output;
 }
 
+// With the caller on the socket, the sysop's screen is where CORVREEL_CONSOLE says, as over
+// standard I/O: the setting is judged there too.
+TEST_F(CheckTest, TheSysopsConsoleIsJudgedForACallerOnTheSocket) {
+  WriteFile(dir / "CORVREEL.CFG", Config().DropFile("door32.sys").Text());
+  WriteFile(dir / "door32.sys", Door32("2", "5"));
+  probe.open = {{5, HandedOverKind::kSocket}};
+  EXPECT_EQ(Check(), kDirectoryReady);
+  EXPECT_NE(output.find("\nnote    CORVREEL_CONSOLE unset: your local screen goes nowhere while "
+                        "the caller is on the socket\n"),
+            std::string::npos)
+      << output;
+  probe.variables["CORVREEL_CONSOLE"] = "/no-such-folder/console";
+  EXPECT_EQ(Check(), kDirectoryReady);
+  const std::vector<std::string> warnings = Lines("warning");
+  ASSERT_EQ(warnings.size(), 1u) << output;
+  EXPECT_TRUE(warnings[0].starts_with(
+      "warning CORVREEL_CONSOLE=/no-such-folder/console: this user may not write it"))
+      << warnings[0];
+}
+
 // The news is optional: an empty one is worth a word, not a failure.
 TEST_F(CheckTest, AnEmptyNewsScreenIsWarnedOf) {
   WriteFile(dir / "NEWS.IMG", "");
