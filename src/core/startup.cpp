@@ -8,13 +8,13 @@
 #include "game/bank.h"
 #include "game/initiation.h"
 #include "game/screen_texts.h"
+#include "handover/channels.h"
+#include "handover/config.h"
+#include "handover/drop_file.h"
 #include "platform/files.h"
 #include "records/end_of_visit.h"
 #include "records/players.h"
 #include "records/sanitise.h"
-#include "handover/channels.h"
-#include "handover/config.h"
-#include "handover/drop_file.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
 
@@ -39,8 +39,8 @@ void ShowNameOnFirstScreen(Door& door) {
 }
 
 // From the first screen to the news: the caller's name, the status line and the sound prompt.
-// The player file's backup is flushed to disk once the first screen has gone out.
-void OpeningScreens(Door& door, UnflushedFile& backup) {
+// The player file's backup is written once the first screen has gone out.
+void OpeningScreens(Door& door, const std::string& backup) {
   SessionState& s = door.s;
   if (!FindFile(door.dir, "FIRST.IMG")) {
     door.LocalLine("No FIRST.IMG File in this directory. Terminating..");
@@ -52,7 +52,7 @@ void OpeningScreens(Door& door, UnflushedFile& backup) {
   s.MenuEcho = "N";
   door.StatusLine();
   door.Pause(1.0);
-  backup.Flush();
+  BackUpPlayerFile(door, backup);
 
   door.GotoXY(1, 24);
   door.SendText(s.CSI + "0;5;30;47m" + s.CSI + "2K" + std::string(kSoundPrompt) + s.CSI + "0m");
@@ -83,7 +83,7 @@ void OpeningScreens(Door& door, UnflushedFile& backup) {
   // visit at the opening screens.
   PrepareScreenTexts(s);
   PrepareRecordTexts(s);
-  UnflushedFile backup = EnsurePlayerFile(door);
+  const std::string backup = EnsurePlayerFile(door);
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);

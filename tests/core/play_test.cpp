@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,16 @@ struct PlayTest : testing::DoorTest {
   }
   // The texts shown on the message row, in order.
   std::vector<std::string> RowMessages() {
-    static const std::regex message("\xba\x1b\\[1;33m(.{31})\x1b\\[1;31m\xba");
+    const std::string opens = "\xba\x1b[1;33m";
+    const std::string closes = "\x1b[1;31m\xba";
+    constexpr std::size_t kWidth = 31;
     const std::string caller = Caller();
     std::vector<std::string> shown;
-    for (std::sregex_iterator it(caller.begin(), caller.end(), message), end; it != end; ++it) {
-      shown.push_back((*it)[1]);
+    for (auto at = caller.find(opens); at != std::string::npos; at = caller.find(opens, at + 1)) {
+      const std::size_t text = at + opens.size();
+      if (caller.compare(text + kWidth, closes.size(), closes) == 0) {
+        shown.push_back(caller.substr(text, kWidth));
+      }
     }
     return shown;
   }
