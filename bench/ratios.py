@@ -2,9 +2,11 @@
 """The door's times and memory as ratios to baselines run beside it, in the same rounds, so that
 a busy machine slows both alike and a change in the door shows as a change in the ratio.
 
-  ratios.py startup  BENCH_BIN ASSETS DOOR [DOOR ...]  exec to the first byte of FIRST.IMG,
-      against an exec of /bin/echo and of the least C++ program linked like the door; also the
-      flushes to disk made before that first byte (one run under strace)
+  ratios.py startup  BENCH_BIN ASSETS DOOR [DOOR ...]  fork and exec to the first byte on the
+      caller's line, timed by a C launcher on a pseudo-terminal (bench_first_byte, so that
+      nothing of Python's own is in the figure), against /bin/echo and the least C++ program
+      linked like the door timed the same way; also the flushes to disk and the files replaced
+      before the door's first byte (one run under strace)
   ratios.py memory   BENCH_BIN ASSETS DOOR [DOOR ...]  peak resident memory of a whole visit,
       against the least C++ program
   ratios.py latency  BENCH_BIN ASSETS DOOR [DOOR ...]  a caller's key to the first byte of the
@@ -13,7 +15,8 @@ a busy machine slows both alike and a change in the door shows as a change in th
   ratios.py syscalls BENCH_BIN ASSETS DOOR [DOOR ...]  system calls per key at an entry field on
       the socket, counted by strace, against the echo server
 
-BENCH_BIN holds bench_minimal and bench_echo (bench/minimal.cpp, bench/echo.c). Several doors,
+BENCH_BIN holds bench_minimal, bench_echo and bench_first_byte (bench/minimal.cpp, bench/echo.c,
+bench/first_byte.c). Several doors,
 builds to compare, are measured in the same rounds. Prints one JSON object: the baselines and,
 under "doors", one entry per door in the order given.
 """
@@ -64,20 +67,21 @@ def caller_on_stdio_dir(assets, player_file=True):
 STDIO = {"CORVREEL_COM1": "stdio"}
 
 
-def time_to(program, args, marker, game_dir, env=None):
-    """Seconds from the exec of `program` in a pseudo-terminal to the arrival of `marker`."""
-    run = visit.Visit(program, "", game_dir=game_dir, args=args, env=env)
-    try:
-        return run.arrival(run.expect(marker)) - run.started
-    finally:
-        run.finish(timeout=0)
+def first_byte(bench_bin, program, args, game_dir, env=None):
+    """Seconds from the fork of `program` on a new pseudo-terminal to its first byte there, as
+    bench_first_byte times it."""
+    environment = dict(os.environ, **(env or {}))
+    timed = subprocess.run([os.path.join(bench_bin, "bench_first_byte"), "1", program] + list(args),
+                           cwd=game_dir, env=environment, capture_output=True, check=True)
+    return float(timed.stdout) / 1e6
 
 
-def flushes_before_first_screen(door, assets, folder, marker):
-    """fsync, fdatasync and sync calls before the door's first write of the first screen."""
+def disk_work_before_first_screen(door, assets, folder, marker):
+    """fsync, fdatasync and sync calls, and files renamed into place, before the door's first
+    write of the first screen."""
     log = os.path.join(folder, "startup.strace")
     run = visit.Visit("/usr/bin/strace", assets, game_dir=folder, env=STDIO, args=(
-        "-f", "-qq", "-o", log, "-e", "trace=fsync,fdatasync,sync,syncfs,write",
+        "-f", "-qq", "-o", log, "-e", "trace=fsync,fdatasync,sync,syncfs,rename,renameat,write",
         os.path.abspath(door)))
     try:
         run.expect(marker)
@@ -87,43 +91,44 @@ def flushes_before_first_screen(door, assets, folder, marker):
             for child in children.read().split():
                 os.kill(int(child), signal.SIGKILL)
         run.finish(timeout=0)
-    flushes = 0
+    flushes = renames = 0
     with open(log) as trace:
         for line in trace:
             call = line.split(None, 1)[1] if line[0].isdigit() else line
             if call.startswith("write(1,"):
                 break
             flushes += call.startswith(("fsync(", "fdatasync(", "sync(", "syncfs("))
-    return flushes
+            renames += call.startswith(("rename(", "renameat("))
+    return flushes, renames
 
 
 def startup(bench_bin, assets, doors):
     marker = visit.first_screen_marker(assets)
     echo_dir = tempfile.mkdtemp(prefix="corvreel-baseline-")
     door_dirs = [caller_on_stdio_dir(assets) for _ in doors]
-    subjects = [("echo", "/bin/echo", ("Corvanta Reels",), b"Corvanta", echo_dir, None),
-                ("minimal", os.path.join(bench_bin, "bench_minimal"), (), b"Corvanta", echo_dir,
-                 None)]
-    subjects += [(i, door, (), marker, folder, STDIO)
+    subjects = [("echo", "/bin/echo", ("Corvanta Reels",), echo_dir, None),
+                ("minimal", os.path.join(bench_bin, "bench_minimal"), (), echo_dir, None)]
+    subjects += [(i, os.path.abspath(door), (), folder, STDIO)
                  for i, (door, folder) in enumerate(zip(doors, door_dirs))]
     times = {subject[0]: [] for subject in subjects}
     try:
         for round_no in range(STARTUP_ROUNDS + 1):
             # Each round in another order, so that no subject always follows the same one.
             turn = round_no % len(subjects)
-            for name, program, args, text, folder, env in subjects[turn:] + subjects[:turn]:
-                seconds = time_to(program, args, text, folder, env)
+            for name, program, args, folder, env in subjects[turn:] + subjects[:turn]:
+                seconds = first_byte(bench_bin, program, args, folder, env)
                 if round_no > 0:  # the first round only fills the caches
                     times[name].append(seconds)
         results = []
         for i, (door, folder) in enumerate(zip(doors, door_dirs)):
+            flushes, renames = disk_work_before_first_screen(door, assets, folder, marker)
             results.append({
                 "door": door,
                 "median_seconds": statistics.median(times[i]),
                 "echo_ratio": median_ratio(zip(times[i], times["echo"])),
                 "minimal_ratio": median_ratio(zip(times[i], times["minimal"])),
-                "flushes_before_first_screen":
-                    flushes_before_first_screen(door, assets, folder, marker),
+                "flushes_before_first_screen": flushes,
+                "renames_before_first_screen": renames,
             })
         return {"figure": "startup", "rounds": STARTUP_ROUNDS,
                 "echo_median_seconds": statistics.median(times["echo"]),

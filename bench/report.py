@@ -157,15 +157,17 @@ def main():
             benchmark(spin, "BM_SpinCpu/SpeedFactor:%d" % speed),
             lambda e: "%.1f µs" % microseconds(e), "≤ 100 µs",
             lambda e: microseconds(e) <= 100)
-    row("start-up, exec to the first byte of FIRST.IMG (returning player, caller on standard "
-        "I/O): × an exec of /bin/echo", first_door(startup),
+    row("start-up, fork and exec to the first byte on the caller's line (returning player, "
+        "caller on standard I/O, timed by a C launcher): × /bin/echo timed the same way",
+        first_door(startup),
         lambda e: "**%.2f×** (%.2f ms; echo %.2f ms; median of %d rounds)" % (
             e["echo_ratio"], 1e3 * e["median_seconds"], 1e3 * e["echo_median_seconds"],
-            e["rounds"]), "≤ 1.5×", lambda e: e["echo_ratio"] <= 1.5)
+            e["rounds"]), "≤ 1.3×", lambda e: e["echo_ratio"] <= 1.3)
     row("start-up: × the least C++ program linked like the door", first_door(startup),
-        lambda e: "**%.2f×** (minimal %.2f ms); %d flushes to disk before the first byte" % (
-            e["minimal_ratio"], 1e3 * e["minimal_median_seconds"],
-            e["flushes_before_first_screen"]), "report; no flush")
+        lambda e: "**%.2f×** (minimal %.2f ms); %d flushes to disk and %d files replaced before "
+        "the first byte" % (e["minimal_ratio"], 1e3 * e["minimal_median_seconds"],
+                            e["flushes_before_first_screen"], e["renames_before_first_screen"]),
+        "report; none")
     row("peak resident memory of a whole visit", first_door(memory),
         lambda e: "**%.2f MiB** (%d KiB) = %.2f× the least C++ program (%d KiB)" % (
             e["peak_rss_kib"] / 1024, e["peak_rss_kib"], e["minimal_ratio"], e["minimal_kib"]),

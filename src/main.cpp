@@ -2,7 +2,6 @@
 // the sysop with /L for a local visit.
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,13 +12,13 @@
 #include "check/game_dir_check.h"
 #include "core/league_play.h"
 #include "core/startup.h"
+#include "handover/command_line.h"
+#include "handover/config.h"
+#include "handover/drop_file.h"
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/linux_system_probe.h"
-#include "handover/command_line.h"
-#include "handover/config.h"
 #include "terminal/door.h"
-#include "handover/drop_file.h"
 #include "terminal/game_state.h"
 
 namespace {
@@ -97,7 +96,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kVisit:
       break;
   }
-  std::setlocale(LC_CTYPE, "");  // only the character set matters: the console may want UTF-8
   InstallSignalHandlers();
 
   const SysopPlace sysop = FindSysop(PeekCallerPlace(".", command));

@@ -41,7 +41,9 @@ inline std::filesystem::path FreshDir(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string folder = "corvreel-" + std::to_string(getpid()) + "-" + info->test_suite_name() +
                        "-" + info->name() + "-" + name;
-  std::replace(folder.begin(), folder.end(), '/', '-');  // parameterised tests' names have them
+  // Parameterised tests' names have slashes; tables' case names have blanks.
+  std::replace_if(
+      folder.begin(), folder.end(), [](char c) { return c == '/' || c == ' '; }, '-');
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);

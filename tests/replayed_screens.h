@@ -5,12 +5,12 @@
 #pragma once
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cp437_glyphs.h"
+#include "text_shape.h"
 
 namespace corvreel::testing {
 
@@ -51,11 +51,9 @@ inline std::string AsCp437Terminal(std::string_view bytes, std::string_view draw
 // The places where the game moves the cursor (ESC "[" row ";" column "H"): the screen is compared
 // before each move, so every picture the caller sees is compared before the game draws on.
 inline std::vector<std::size_t> Moves(const std::string& bytes) {
-  static const std::regex move("\x1b\\[[0-9]+;[0-9]+H");
   std::vector<std::size_t> at;
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), move);
-       it != std::sregex_iterator(); ++it) {
-    at.push_back(static_cast<std::size_t>(it->position()));
+  for (const ShapeFit& move : FindShapes(bytes, "\x1b[" + kDigits + ";" + kDigits + "H")) {
+    at.push_back(move.at);
   }
   return at;
 }

@@ -29,6 +29,11 @@ class VtermScreen {
   VtermScreen(const VtermScreen&) = delete;
   VtermScreen& operator=(const VtermScreen&) = delete;
 
+  // The colours the terminal shows where the door sets none (xterm's own are black on white).
+  void SetDefaultColours(VTermColor foreground, VTermColor background) {
+    vterm_state_set_default_colors(vterm_obtain_state(vt_), &foreground, &background);
+  }
+
   void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
   // What the terminal has sent back since the last call.

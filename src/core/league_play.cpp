@@ -21,6 +21,24 @@ namespace fs = std::filesystem;
 constexpr double kVisitLockWait = 2.0;
 constexpr double kCommandLockWait = 30.0;
 
+// Pauses, in seconds, before a command tries again to hand on packets whose .bsy was held. The
+// mailer holds a member's .bsy for the length of a session, often one that runs beside the
+// session whose exec line started this sync: a hub that waited for the next run to relay would
+// leave them waiting for the next packet or the scheduler. A visit never waits for it.
+constexpr double kBusyRetryPauses[] = {1.0, 2.0, 4.0};
+
+// Tries the packets still waiting again after each pause while any wait; returns how many
+// members' packets wait after that.
+int RetryWaiting(const fs::path& dir, const league::LeagueConfig& config, Clock& clock,
+                 int waiting) {
+  for (const double pause : kBusyRetryPauses) {
+    if (waiting == 0) break;
+    clock.SleepUntil(clock.Monotonic() + pause);
+    waiting = league::HandOnWaiting(dir, config, clock, kCommandLockWait);
+  }
+  return waiting;
+}
+
 // The standings after a save of the visit's player file; a failure is logged, never shown.
 void SendAfterSave(Visit& visit) {
   try {
@@ -71,9 +89,10 @@ int Send(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, 
     err << "corvreel: " << sent.fault << '\n';
     return 1;
   }
+  const int waiting = RetryWaiting(dir, config, clock, sent.waiting);
   out << "standings of " << month << " sent: " << rows.size() << " players";
-  if (sent.waiting > 0)
-    out << "; " << sent.waiting << " members' mail was busy, sent next time (see LEAGUE.LOG)";
+  if (waiting > 0)
+    out << "; " << waiting << " members' mail was busy, sent next time (see LEAGUE.LOG)";
   out << '\n';
   return 0;
 }
@@ -85,8 +104,11 @@ int Sync(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, 
     err << "corvreel: another node held the league's lock; nothing merged\n";
     return 1;
   }
+  const int waiting = RetryWaiting(dir, config, clock, result.waiting);
   out << "packets taken: " << result.accepted << ", ignored: " << result.ignored
-      << ", bad: " << result.bad << (result.bad > 0 ? " (see LEAGUE.LOG)" : "") << '\n';
+      << ", bad: " << result.bad << (result.bad > 0 ? " (see LEAGUE.LOG)" : "");
+  if (waiting > 0) out << "; " << waiting << " members' mail was busy, sent next time";
+  out << '\n';
   return 0;
 }
 

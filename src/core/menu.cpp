@@ -17,10 +17,9 @@
 namespace corvreel {
 namespace {
 
-constexpr std::string_view kMachineNumberColour = "\x1b[1;36m";
+constexpr std::string_view kMachineNumberColour = "\x1b[1;36;40m";
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kTurnsLeftColour = "\x1b[1;37;40m";
-constexpr std::string_view kBrightWhite = "\x1b[1;37m";
 constexpr std::string_view kBetColour = "\x1b[1;36;40m";
 constexpr std::string_view kAmountBlanks = "            ";
 constexpr std::string_view kTrayBlanks = "                                 ";
@@ -37,7 +36,7 @@ struct SoundStep {
   std::string_view text;  // shown at column 18 of the message row
 };
 constexpr SoundStep kSoundCycle[] = {
-    {"Y", "N", "\x1b[0m", "  SOUND EFFECTS OFF! "},
+    {"Y", "N", "\x1b[0;40m", "  SOUND EFFECTS OFF! "},
     {"N", "B", "\x1b[1;36;40m", "    BELL SOUND ON!   "},
     {"B", "Y", "\x1b[1;33;40m", "  SOUND EFFECTS ON!  "},
 };
@@ -168,7 +167,7 @@ MenuStep BackToTheMachine(Visit& visit) {
   ShowScreenFile(door, "CORVREEL.IMG", "Y");
   door.StatusLine();
   door.GotoXY(73, 22);
-  door.SendText(Text(kBrightWhite, PlainNumber(visit.s.TurnsLeft)) + "  ");
+  door.SendText(Text(kTurnsLeftColour, PlainNumber(visit.s.TurnsLeft)) + "  ");
   return MenuStep::kRedrawMachine;
 }
 

@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::string_view kLeftBar = "\x1b[0;31;40m\xba\x1b[1;33m";
 constexpr std::string_view kRightBar = "\x1b[1;31m\xba";
-constexpr std::string_view kMachineNumberColour = "\x1b[1;36m";
+constexpr std::string_view kMachineNumberColour = "\x1b[1;36;40m";
 constexpr std::string_view kBetField = "\x1b[1;36;40m            ";
-constexpr std::string_view kTurnsLeftColour = "\x1b[1;37m";
+constexpr std::string_view kTurnsLeftColour = "\x1b[1;37;40m";
 
 constexpr int kBetLength = 6;
 constexpr float kBetColumn = 15, kBetRow = 12;

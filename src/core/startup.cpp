@@ -40,8 +40,8 @@ void ShowNameOnFirstScreen(Door& door) {
 }
 
 // From the first screen to the news: the caller's name, the status line and the sound prompt.
-// The player file's backup is flushed to disk once the first screen has gone out.
-void OpeningScreens(Door& door, UnflushedFile& backup) {
+// The player file's backup is written once the first screen has gone out.
+void OpeningScreens(Door& door, const std::string& backup) {
   SessionState& s = door.s;
   if (!FindFile(door.dir, "FIRST.IMG")) {
     door.LocalLine("No FIRST.IMG File in this directory. Terminating..");
@@ -53,7 +53,7 @@ void OpeningScreens(Door& door, UnflushedFile& backup) {
   s.MenuEcho = "N";
   door.StatusLine();
   door.Pause(1.0);
-  backup.Flush();
+  BackUpPlayerFile(door, backup);
 
   door.GotoXY(1, 24);
   door.SendText(s.CSI + "0;5;30;47m" + s.CSI + "2K" + std::string(kSoundPrompt) + s.CSI + "0m");
@@ -84,7 +84,7 @@ void OpeningScreens(Door& door, UnflushedFile& backup) {
   // visit at the opening screens.
   PrepareScreenTexts(s);
   PrepareRecordTexts(s);
-  UnflushedFile backup = EnsurePlayerFile(door);
+  const std::string backup = EnsurePlayerFile(door);
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);

@@ -89,7 +89,7 @@ std::string BuildBox(const BoxShape& box) {
   }
   text += At(row, kLeft) + std::string(box.colour) + std::string(kBottomLeft) + box.bottom +
           std::string(kBottomRight) + std::string(kShadow);
-  text += At(row + 1, box.half_shadow_from) + "\x1b[0;30m" +
+  text += At(row + 1, box.half_shadow_from) + "\x1b[0;30;40m" +
           Repeat(kHalfShadow, box.half_shadow_to - box.half_shadow_from + 1);
   text += box.ending;
   return text;
@@ -121,7 +121,7 @@ void Tip(Door& door) {
   } while (s.EventRoll == s.MachineNo || s.EventRoll > 8);
   door.SendText(s.TipScreen);
   door.GotoXY(21, 12);
-  door.SendText("\x1b[33m" + NumberText(s.EventRoll) + " \x1b[37;42m\x1b[0m");
+  door.SendText("\x1b[33;40m" + NumberText(s.EventRoll) + " \x1b[37;42m\x1b[0m");
   door.Pause(1);
   WaitThenMachineScreen(door);
 }

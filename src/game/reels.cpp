@@ -7,19 +7,21 @@
 namespace corvreel {
 namespace {
 
+// Each symbol sets the black background the machine is drawn on, so that it shows on a terminal
+// whose own background is light.
 constexpr std::string_view kSymbolTexts[12] = {
     "",
-    "\x1b[1;33;40m \xea ",                      // Horseshoe
-    "\x1b[0;32m\xc0\x1b[1;31m8o",               // Cherries
-    "\x1b[1;37mBAR",                            // Bar
-    "\x1b[0;32m\xc0\x1b[1;35m8o",               // Plums
-    "\x1b[0;35m\xfe\x1b[1;37m8\x1b[0;35m\xfe",  // Eight
-    "\x1b[1;36m\xfe\x1b[31m7\x1b[36m\xfe",      // Seven
-    "\x1b[1;31m\x03\x03\x03",                   // Hearts
-    "\x1b[1;33m\xfe\x1b[37m5\x1b[33m\xfe",      // Five
-    "\x1b[1;34m\xf0\x1b[37m\x0e\x1b[34m\xf0",   // Notes
-    "\x1b[1;32m$$$",                            // Dollars
-    "\x1b[1;37mBAR",                            // Bar again, for the animation
+    "\x1b[1;33;40m \xea ",                            // Horseshoe
+    "\x1b[0;32;40m\xc0\x1b[1;31m8o",                  // Cherries
+    "\x1b[1;37;40mBAR",                               // Bar
+    "\x1b[0;32;40m\xc0\x1b[1;35m8o",                  // Plums
+    "\x1b[0;35;40m\xfe\x1b[1;37m8\x1b[0;35;40m\xfe",  // Eight
+    "\x1b[1;36;40m\xfe\x1b[31m7\x1b[36m\xfe",         // Seven
+    "\x1b[1;31;40m\x03\x03\x03",                      // Hearts
+    "\x1b[1;33;40m\xfe\x1b[37m5\x1b[33m\xfe",         // Five
+    "\x1b[1;34;40m\xf0\x1b[37m\x0e\x1b[34m\xf0",      // Notes
+    "\x1b[1;32;40m$$$",                               // Dollars
+    "\x1b[1;37;40mBAR",                               // Bar again, for the animation
 };
 
 constexpr std::string_view kTrayTexts[10] = {

@@ -21,7 +21,7 @@ constexpr double kCountsPerFrame = 950;  // times SpeedFactor
 constexpr std::string_view kHandleDown = "\x1b[30;45m";
 constexpr std::string_view kShaft = "\x1b[30;47m\xba";
 constexpr std::string_view kShaftGap = "\x1b[40m ";
-constexpr std::string_view kLampsOn = "5;1;33m\xb2\xdb\xb2\xdb\xb2\xdb";
+constexpr std::string_view kLampsOn = "5;1;33;40m\xb2\xdb\xb2\xdb\xb2\xdb";
 constexpr std::string_view kLampsOff = "0;0;30;46m\xc9\xbb\xc9\xbb\xc9\xbb";
 
 // The draws of one spin: its own pair, both 0 when the spin starts.
@@ -221,7 +221,7 @@ class Spin {
       door_.SendText(s_.CSI + std::string(kLampsOn));
       Draw();
       door_.GotoXY(TrayColumn(draws_.r), kTrayRow);
-      door_.SendText(s_.CSI + "0m" + Tray(draws_.r) + Tray(draws_.previous));
+      door_.SendText(s_.CSI + "0;40m" + Tray(draws_.r) + Tray(draws_.previous));
       if (s_.SoundMode == "Y" || s_.SoundMode == "B") {
         door_.PlaySound(s_.SoundMode, s_.WinTune);
       } else {
@@ -238,7 +238,7 @@ class Spin {
     door_.GotoXY(12, 4);
     door_.SendText(s_.MessageRowFrame);
     door_.GotoXY(27, 4);
-    door_.SendText(s_.CSI + "1;36m" + NumberText(s_.MachineNo));
+    door_.SendText(s_.CSI + "1;36;40m" + NumberText(s_.MachineNo));
     door_.Pause(1);
   }
 
@@ -246,7 +246,7 @@ class Spin {
   void PresentLoss() {
     Draw();
     door_.GotoXY(TrayColumn(draws_.r), kTrayRow);
-    door_.SendText(s_.CSI + "0;1;30m  ");
+    door_.SendText(s_.CSI + "0;1;30;40m  ");
   }
 
   // The coin-tray piece of a draw of 1 to 10.

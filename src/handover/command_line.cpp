@@ -81,7 +81,7 @@ std::optional<KitOption> DoorKitOption(std::string_view word) {
     return KitOption{letter, attached};
   }
   if (letter == 'D') return KitOption{letter, attached};
-  if (!attached.empty()) return slash ? std::nullopt : std::optional<KitOption>(KitOption{'!'});
+  if (!attached.empty()) return slash ? std::nullopt : std::optional<KitOption>(KitOption{'!', {}});
   return KitOption{letter, {}};
 }
 

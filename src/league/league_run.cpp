@@ -166,11 +166,17 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
   result.bad = refused.count();
   ignored.Log(dir, clock);
   refused.Log(clock);
-  FlushPending(dir, config, clock);
+  result.waiting = FlushPending(dir, config, clock);
   if (result.accepted > 0 || month_turned || !FindFile(dir, paths::kBulletin)) {
     WriteLeaguePages(dir, config, month);
   }
   return result;
+}
+
+int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
+                  double lock_wait) {
+  const auto lock = LockLeague(dir, clock, lock_wait);
+  return lock ? FlushPending(dir, config, clock) : 0;
 }
 
 void WriteLeaguePages(const fs::path& dir, const LeagueConfig& config, std::string_view month) {

@@ -32,6 +32,7 @@ struct SyncResult {
   int ignored = 0;
   int bad = 0;
   bool busy = false;  // another node held the lock: nothing was looked at
+  int waiting = 0;    // members whose packets still wait because the mailer held their .bsy
 };
 
 // Reads this league's packets from the inbound (members' first; see league/inbound.h), keeps
@@ -44,6 +45,12 @@ struct SyncResult {
 // rest of a flood to the next sync.
 SyncResult SyncLeague(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
                       double lock_wait, bool in_visit = false);
+
+// Hands on the packets still waiting in league/pending, under the league's lock (waiting at most
+// `lock_wait` seconds). Returns how many members' packets still wait; 0 when another node held
+// the lock, as that node hands them on itself.
+int HandOnWaiting(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
+                  double lock_wait);
 
 // BLTL. and league.html from the standings kept for `month`.
 void WriteLeaguePages(const std::filesystem::path& dir, const LeagueConfig& config,

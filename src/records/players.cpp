@@ -114,17 +114,22 @@ void CopyTextFile(Door& door, std::string_view source, std::string_view destinat
   WriteFileAtomically(GamePath(door, destination), copy, door.s.CurrentFile);
 }
 
-UnflushedFile EnsurePlayerFile(Door& door) {
+std::string EnsurePlayerFile(Door& door) {
   door.s.CurrentFile = std::string(files::kPlayers);
   const RecordLock lock = LockPlayerFile(door);
   if (!FindFile(door.dir, files::kPlayers)) {
     door.LocalLine("Cannot find a Player.$$$ File. Creating one..");
     WriteFileAtomically(door.dir / std::string(files::kPlayers), "", std::string(files::kPlayers));
   }
-  // The copy as CopyTextFile makes it, in place whole; its flushes are left to the caller.
-  const std::string copy = CopyOfTextFile(door, files::kPlayers);
+  // The copy as CopyTextFile makes it.
+  return CopyOfTextFile(door, files::kPlayers);
+}
+
+void BackUpPlayerFile(Door& door, const std::string& copy) {
+  door.s.CurrentFile = std::string(files::kPlayers);
+  const RecordLock lock = LockPlayerFile(door);
   door.s.CurrentFile = std::string(files::kBackup);
-  return ReplaceFileUnflushed(GamePath(door, files::kBackup), copy, door.s.CurrentFile);
+  WriteFileAtomically(GamePath(door, files::kBackup), copy, door.s.CurrentFile);
 }
 
 void MonthlyRollover(Door& door, PlayerTable& players) {

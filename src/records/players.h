@@ -3,9 +3,9 @@
 // happens under the player file's lock, so nodes playing at once never lose a record.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "platform/atomic_file.h"
 #include "records/player_table.h"
 #include "terminal/door.h"
 
@@ -15,11 +15,15 @@ namespace corvreel {
 // replaces the destination whole. A missing source ends the program with a note to the sysop.
 void CopyTextFile(Door& door, std::string_view source, std::string_view destination);
 
-// Start-up: creates an empty Player.$$$ when there is none (telling the sysop), then backs it up
-// to Player.$BU, replaced whole. The backup's flush to disk is returned, for start-up to do once
-// the caller has the first screen: a copy of a file that is itself intact need not hold the
-// caller up. The player file's own writes are flushed at once, as always.
-UnflushedFile EnsurePlayerFile(Door& door);
+// Start-up: creates an empty Player.$$$ when there is none (telling the sysop), and returns the
+// copy of it that BackUpPlayerFile writes to Player.$BU: taken here, under the lock, as the
+// visit found the file. Writing it waits until the caller has the first screen: a new file made
+// and renamed into place is the dearest part of start-up, and a copy of a file that is itself
+// intact need not hold the caller up (no save comes before it).
+std::string EnsurePlayerFile(Door& door);
+
+// Writes the copy EnsurePlayerFile took to Player.$BU, replaced whole, under the lock.
+void BackUpPlayerFile(Door& door, const std::string& copy);
 
 // Start-up: the month test. Sets Bet 0, Cash 1000, IsNewPlayer 1 and PlayerFileDate. When the
 // player file was started in another month, archives it as player.LMO and the scoreboard as

@@ -22,7 +22,8 @@ constexpr std::string_view kBannerText =
     "OFFICIAL MONTHLY TOP PLAYER SCOREBOARD FOR CORVANTA REELS";
 constexpr std::string_view kLastMonthQuestion =
     "\x1b[1;37;40mWould you like to view Last Month's ScoreBoard? <Y/n> ";
-constexpr std::string_view kNoLastMonth = "\x1b[0;36mSorry, No Last Month's ScoreBoard Available..";
+constexpr std::string_view kNoLastMonth =
+    "\x1b[0;36;40mSorry, No Last Month's ScoreBoard Available..";
 
 constexpr std::size_t kAliasWidth = 21;
 constexpr std::size_t kMoneyWidth = 13;

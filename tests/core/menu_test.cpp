@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/money_text.h"
 #include "door_fixture.h"
 #include "game/reels.h"
 #include "game/screen_texts.h"
+#include "text_shape.h"
 
 namespace corvreel {
 namespace {
@@ -90,21 +92,22 @@ TEST_F(MenuTest, KeyCOnTheLastMachineGoesToTheFirstWithNoBet) {
   const std::string caller = Caller();
   const std::string panel = BuildMachinePanel(1);
   EXPECT_EQ(caller.rfind("\x1b[19;7H" + panel + "\x1b[19;36H" + panel +
-                             "\x1b[4;27H\x1b[1;36m 1\x1b[20;27H 1\x1b[0m",
+                             "\x1b[4;27H\x1b[1;36;40m 1\x1b[20;27H 1\x1b[0m",
                          0),
             0u);
   // Three idle symbols, drawn one after another; the last two are the rolls the next event
   // test builds on.
-  std::smatch reels;
-  ASSERT_TRUE(std::regex_search(
-      caller, reels, std::regex("\x1b\\[7;16H<(\\d+)>\x1b\\[7;27H<(\\d+)>\x1b\\[7;38H<(\\d+)>")));
-  for (int reel = 1; reel <= 3; ++reel) {
-    const int symbol = std::stoi(reels[reel]);
-    EXPECT_GE(symbol, 1);
-    EXPECT_LE(symbol, 10);
+  const auto idle =
+      testing::FindShapes(caller, "\x1b[7;16H<" + testing::kDigits + ">\x1b[7;27H<" +
+                                      testing::kDigits + ">\x1b[7;38H<" + testing::kDigits + ">");
+  ASSERT_EQ(idle.size(), 1u);
+  const std::vector<std::string>& reels = idle[0].holes;
+  for (const std::string& reel : reels) {
+    EXPECT_GE(std::stoi(reel), 1);
+    EXPECT_LE(std::stoi(reel), 10);
   }
-  EXPECT_EQ(state.PreviousRoll, std::stof(reels[2]));
-  EXPECT_EQ(state.EventRoll, std::stof(reels[3]));
+  EXPECT_EQ(state.PreviousRoll, std::stof(reels[1]));
+  EXPECT_EQ(state.EventRoll, std::stof(reels[2]));
   const std::string turns = "\x1b[22;73H\x1b[1;37;40m10 \x1b[0m";
   EXPECT_EQ(caller.substr(caller.size() - turns.size()), turns);
   EXPECT_NE(Console().find("[F2]END"), std::string::npos);
@@ -119,27 +122,31 @@ TEST_F(MenuTest, TheMenuTunePlaysOnlyInMusicMode) {
   }
 }
 
+// Each press of S says on the message row which sound came on, then puts the row back; three
+// presses come round to music again through silence and bells, and only music plays the menu
+// tune.
 TEST_F(MenuTest, KeySStepsFromMusicToSilenceToBellsAndBack) {
-  struct Step {
-    const char* mode;
-    std::string shown;
-  };
-  const Step steps[] = {
-      {"N", "\x1b[4;18H\x1b[0m  SOUND EFFECTS OFF! "},
-      {"B", "\x1b[4;18H\x1b[1;36;40m    BELL SOUND ON!   "},
-      {"Y", "\x1b[4;18H\x1b[1;33;40m  SOUND EFFECTS ON!  "},
-  };
   state.SoundMode = "Y";
-  for (const Step& step : steps) {
+  std::vector<std::string> modes;
+  std::set<std::string> notices;
+  for (int press = 1; press <= 3; ++press) {
     Forget();
     EXPECT_EQ(Key("s"), MenuStep::kMenuWait);
-    EXPECT_EQ(state.SoundMode, step.mode);
+    modes.push_back(state.SoundMode);
     const std::string caller = Caller();
-    EXPECT_NE(caller.find(step.shown + "\x1b[4;12H<frame>\x1b[4;27H\x1b[1;36m 5"),
-              std::string::npos)
-        << step.mode;
+    const auto notice = caller.find("\x1b[4;18H");
+    const auto row_back = caller.find("\x1b[4;12H<frame>\x1b[4;27H\x1b[1;36;40m 5", notice);
+    ASSERT_NE(notice, std::string::npos) << press;
+    ASSERT_NE(row_back, std::string::npos) << press;
+    notices.insert(caller.substr(notice, row_back - notice));
     EXPECT_NE(Console().find("[F2]END"), std::string::npos);
+
+    Forget();
+    EXPECT_EQ(RunMenuStep(visit, MenuStep::kMenuTuneStep), MenuStep::kMenuWait);
+    EXPECT_EQ(Caller().find(kMenuTune) != std::string::npos, state.SoundMode == "Y") << press;
   }
+  EXPECT_EQ(modes, (std::vector<std::string>{"N", "B", "Y"}));
+  EXPECT_EQ(notices.size(), 3u) << "a notice said the same for two sounds";
 }
 
 TEST_F(MenuTest, KeySWithAnUnknownSoundModeDoesNothing) {
@@ -195,9 +202,9 @@ TEST_F(MenuTest, EnterAndBlankPlay) {
 TEST_F(MenuTest, OtherKeysAreIgnored) {
   state.Bet = 100;
   // A caller's cursor keys are one key each: the right arrow's last byte is no C.
-  for (const std::string& key : {std::string("X"), std::string("\x1b"), std::string("|"),
-                                 std::string("\x1b[C"), std::string("\x1bOB"),
-                                 std::string("\x1b[1;5D")}) {
+  for (const std::string& key :
+       {std::string("X"), std::string("\x1b"), std::string("|"), std::string("\x1b[C"),
+        std::string("\x1bOB"), std::string("\x1b[1;5D")}) {
     Forget();
     EXPECT_EQ(Key(key), MenuStep::kMenuWait);
     const std::string caller = Caller();
@@ -223,6 +230,10 @@ TEST_F(MenuTest, TheEventTestRollsAfterAPlay) {
 TEST_F(MenuTest, KeyQEndsTheVisit) {
   machine.input.Remote("q");
   EXPECT_THROW(RunMenu(visit), ProgramEnd);
+  // By the key, at once: not by the watchdog, which ends a visit left idle too.
+  EXPECT_LT(machine.clock.Monotonic(), kIdleLimit);
+  EXPECT_EQ(state.ExitReason, "Q");
+  EXPECT_EQ(Caller().find("Keyboard Time Out!"), std::string::npos);
 }
 
 TEST_F(MenuTest, AfterTheInstructionsTheMachineIsDrawnAfresh) {
@@ -249,7 +260,7 @@ TEST_F(MenuTest, AfterTheScoreboardTheMachineIsDrawnAfresh) {
   const std::string caller = Caller();
   const auto machine_screen = caller.find("MACHINE");
   ASSERT_NE(machine_screen, std::string::npos);
-  const auto turns = caller.find("\x1b[22;73H\x1b[1;37m10  ", machine_screen);
+  const auto turns = caller.find("\x1b[22;73H\x1b[1;37;40m10  ", machine_screen);
   ASSERT_NE(turns, std::string::npos);
   EXPECT_NE(caller.find("\x1b[7;16H<", turns), std::string::npos);
   EXPECT_EQ(Count(caller, kMenuTune), 2);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,16 @@ struct PlayTest : testing::DoorTest {
   }
   // The texts shown on the message row, in order.
   std::vector<std::string> RowMessages() {
-    static const std::regex message("\xba\x1b\\[1;33m(.{31})\x1b\\[1;31m\xba");
+    const std::string opens = "\xba\x1b[1;33m";
+    const std::string closes = "\x1b[1;31m\xba";
+    constexpr std::size_t kWidth = 31;
     const std::string caller = Caller();
     std::vector<std::string> shown;
-    for (std::sregex_iterator it(caller.begin(), caller.end(), message), end; it != end; ++it) {
-      shown.push_back((*it)[1]);
+    for (auto at = caller.find(opens); at != std::string::npos; at = caller.find(opens, at + 1)) {
+      const std::size_t text = at + opens.size();
+      if (caller.compare(text + kWidth, closes.size(), closes) == 0) {
+        shown.push_back(caller.substr(text, kWidth));
+      }
     }
     return shown;
   }
@@ -48,7 +52,7 @@ TEST_F(PlayTest, RowMessageFillsTheRowForTwoSecondsThenTheFrameComesBack) {
   ShowRowMessage(door, row_message::kNoBet);
   EXPECT_EQ(Caller(),
             "\x1b[4;12H\x1b[0;31;40m\xba\x1b[1;33m  SORRY, YOU MUST PLACE A BET! \x1b[1;31m\xba"
-            "\x1b[4;12H<frame>\x1b[4;27H\x1b[1;36m 5");
+            "\x1b[4;12H<frame>\x1b[4;27H\x1b[1;36;40m 5");
   // Two seconds are 36 clock ticks; the first of them may be partial.
   EXPECT_NEAR(machine.clock.Monotonic(), 2.0, 1.0 / 18.2);
 }
@@ -176,7 +180,7 @@ TEST_F(PlayTest, TheLastTurnOfTheDayIsPlayedAndCounted) {
   EXPECT_EQ(state.SpinsToday, 5);
   EXPECT_EQ(state.SpinsTotal, 41);
   const std::string caller = Caller();
-  const std::string shown = "\x1b[22;73H\x1b[1;37m0  ";
+  const std::string shown = "\x1b[22;73H\x1b[1;37;40m0  ";
   ASSERT_GE(caller.size(), shown.size());
   EXPECT_EQ(caller.substr(caller.size() - shown.size()), shown);
 

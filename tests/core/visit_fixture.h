@@ -7,7 +7,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "game/events.h"
 #include "platform/fake/fake_link_opener.h"
 #include "platform/fake/fake_platform.h"
+#include "text_shape.h"
 
 namespace corvreel::testing {
 
@@ -221,11 +221,10 @@ struct VisitRig {
 
 // The cash the machine showed last, as the caller read it ("1,234" → 1234); -1 if none showed.
 inline long LastCashShown(const std::string& screen) {
-  static const std::regex cash("\x1b\\[12;\\d+H ([0-9,]+)\x1b\\[0m");
   long shown = -1;
-  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), cash);
-       it != std::sregex_iterator(); ++it) {
-    std::string digits = (*it)[1];
+  for (const ShapeFit& cash :
+       FindShapes(screen, "\x1b[12;" + kDigits + "H " + kAmount + "\x1b[0m")) {
+    std::string digits = cash.holes[1];
     std::erase(digits, ',');
     shown = std::stol(digits);
   }

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "text_shape.h"
 #include "visit_fixture.h"
 
 namespace corvreel {
@@ -15,7 +15,10 @@ using testing::Answer;
 using testing::Config;
 using testing::DoorSys;
 using testing::Dorinfo;
+using testing::FitsShape;
+using testing::kDigits;
 using testing::kF2;
+using testing::Lines;
 using testing::VisitRig;
 namespace prompt = testing::prompt;
 
@@ -32,22 +35,6 @@ const std::string kPlayers =
     "12-01-1994\r\n"
     "JANE ROE,LUCKY JANE, 25300, 212, 0,12-08-1994,Y\r\n"
     "JOHN SMITH,SMITTY, 400, 35, 12,12-09-1994,N\r\n";
-
-// The lines of a text file whose every line ends in CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  if (at != text.size()) lines.push_back("(no line end) " + text.substr(at));
-  return lines;
-}
-
-// A text to match as it stands inside a regular expression.
-std::string Escaped(const std::string& text) {
-  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-}
 
 // A game directory for John Smith calling on COM2 at 19200 with 45 minutes left.
 void ReturningCaller(VisitRig& rig) {
@@ -260,7 +247,7 @@ TEST(WholeVisit, EachStartUpRefusalIsToldOnTheSysopsScreenOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VisitRig rig(std::regex_replace(c.name, std::regex(" "), "-"));
+    VisitRig rig(c.name);
     if (c.config) rig.Write("CORVREEL.CFG", *c.config);
     if (c.line_opened) std::filesystem::remove(rig.dir / "FIRST.IMG");
     rig.Write("DOOR.SYS", DoorSys("COM2", "19200", "John Smith", "45", "GR"));
@@ -310,7 +297,7 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VisitRig rig(std::regex_replace(c.name, std::regex(" "), "-"));
+    VisitRig rig(c.name);
     rig.Write("CORVREEL.CFG", c.config);
     if (!c.port.empty()) rig.Write("DOOR.SYS", DoorSys(c.port, "19200", "John Smith", "45", "GR"));
     rig.Write("Player.$$$", kPlayers);
@@ -328,15 +315,12 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
     EXPECT_EQ(report[0], "\xc4 CORVANTA REELS v2.0 " + std::string(56, '\xc4'));
     EXPECT_EQ(report[1], c.who);
     // The two location numbers name a place in the program; the rest of the line is fixed.
-    EXPECT_TRUE(
-        std::regex_match(report[2], std::regex(Escaped(c.code) + R"( LINE: \d+  )" +
-                                               Escaped(c.failed) + R"( ProgCounter= \d+ )")))
+    EXPECT_TRUE(FitsShape(report[2], c.code + " LINE: " + kDigits + "  " + c.failed +
+                                         " ProgCounter= " + kDigits + " "))
         << report[2];
     EXPECT_EQ(report[3], "LAST FILE: " + c.last_file);
     EXPECT_EQ(report[4], "* " + c.message + " *");
-    EXPECT_TRUE(std::regex_match(
-        report[5], std::regex("WHAT: " + Escaped(c.words) + "  AT: " + Escaped(c.raised_in) +
-                              R"(:\d+)")))
+    EXPECT_TRUE(FitsShape(report[5], "WHAT: " + c.words + "  AT: " + c.raised_in + ":" + kDigits))
         << report[5];
   }
 }
@@ -401,7 +385,7 @@ TEST(WholeVisit, ACallerWhoFallsSilentIsSavedWhenTheVisitTimesOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VisitRig rig(std::regex_replace(c.name, std::regex(" "), "-"));
+    VisitRig rig(c.name);
     ReturningCaller(rig);
     rig.Write("DOOR.SYS", DoorSys("COM2:", "19200", "John Smith", c.minutes_left, "GR"));
     rig.person.Answers({

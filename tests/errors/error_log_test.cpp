@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "door_fixture.h"
 #include "platform/atomic_file.h"
@@ -191,11 +194,25 @@ TEST(ErrorMessages, AFileTheBbsUserMayNotWriteIsAnAccessDenial) {
             "ACCESS DENIED. THE BBS'S USER MAY NOT READ OR WRITE A GAME FILE OR DIRECTORY.");
 }
 
-TEST(SourceFiles, AFileHasTheSameNumberWhereverTheSourcesLie) {
-  // FNV-1a of the path from the source folder on, folded to 16 bits, worked out separately.
-  EXPECT_EQ(SourceFileNumber("/work/main/src/terminal/drop_file.cpp"), 31777);
-  EXPECT_EQ(SourceFileNumber("/home/sysop/build/src/terminal/drop_file.cpp"), 31777);
-  EXPECT_EQ(SourceFileNumber("src/errors/error_trap.cpp"), 13799);
+// A report's number names the source file that raised the failure: one number for each file of
+// the tree, the same wherever the tree lies.
+TEST(SourceFiles, EachFileOfTheTreeHasItsOwnNumberWhereverTheSourcesLie) {
+  const std::filesystem::path source = std::filesystem::path(CORVREEL_SOURCE_DIR) / "src";
+  std::map<int, std::string> named;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string file = std::filesystem::relative(entry.path(), source).string();
+    const int number = SourceFileNumber(entry.path().string());
+    EXPECT_EQ(SourceFileNumber("/home/sysop/build/src/" + file), number) << file;
+    const auto [taken, fresh] = named.emplace(number, file);
+    EXPECT_TRUE(fresh) << file << " has the number of " << taken->second;
+  }
+  // FNV-1a of the path from the source folder on, folded to 16 bits, worked out separately for
+  // files of the tree: a number in an old report still names its file.
+  for (const auto& [file, number] : {std::pair<const char*, int>{"platform/cp437.cpp", 14902},
+                                     {"errors/error_trap.cpp", 13799}}) {
+    EXPECT_EQ(named[number], file);
+  }
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(EventTestFixture, TipNeverNamesTheCurrentMachineNorNineOrTen) {
   machine.input.RemoteKeys("\r");
   EXPECT_EQ(EventTest(door), AfterEvent::kRedrawMachine);
   const std::string out = Caller();
-  EXPECT_TRUE(out.starts_with(state.TipScreen + "\x1b[12;21H\x1b[33m 3 \x1b[37;42m\x1b[0m"));
+  EXPECT_TRUE(out.starts_with(state.TipScreen + "\x1b[12;21H\x1b[33;40m 3 \x1b[37;42m\x1b[0m"));
   EXPECT_TRUE(out.ends_with("\x1b[1;37;44mMACHINE\n\r\r"));  // the machine screen, not cleared
   EXPECT_EQ(state.Cash, 1000);
   EXPECT_TRUE(machine.input.Done());

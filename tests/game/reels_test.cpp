@@ -64,16 +64,16 @@ TEST(ReelsTest, SymbolTextsAreTheMachinesGlyphs) {
   const std::string expected[12] = {
       "",
       esc + "1;33;40m \352 ",
-      esc + "0;32m\300" + esc + "1;31m8o",
-      esc + "1;37mBAR",
-      esc + "0;32m\300" + esc + "1;35m8o",
-      esc + "0;35m\376" + esc + "1;37m8" + esc + "0;35m\376",
-      esc + "1;36m\376" + esc + "31m7" + esc + "36m\376",
-      esc + "1;31m\003\003\003",
-      esc + "1;33m\376" + esc + "37m5" + esc + "33m\376",
-      esc + "1;34m\360" + esc + "37m\016" + esc + "34m\360",
-      esc + "1;32m$$$",
-      esc + "1;37mBAR",
+      esc + "0;32;40m\300" + esc + "1;31m8o",
+      esc + "1;37;40mBAR",
+      esc + "0;32;40m\300" + esc + "1;35m8o",
+      esc + "0;35;40m\376" + esc + "1;37m8" + esc + "0;35;40m\376",
+      esc + "1;36;40m\376" + esc + "31m7" + esc + "36m\376",
+      esc + "1;31;40m\003\003\003",
+      esc + "1;33;40m\376" + esc + "37m5" + esc + "33m\376",
+      esc + "1;34;40m\360" + esc + "37m\016" + esc + "34m\360",
+      esc + "1;32;40m$$$",
+      esc + "1;37;40mBAR",
   };
   for (int i = 0; i < 12; ++i) EXPECT_EQ(symbols[i], expected[i]) << "symbol " << i;
 }

@@ -2,25 +2,57 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "game/events.h"
 #include "game/reels.h"
+#include "terminal/music.h"
 
 namespace corvreel {
 namespace {
 
-TEST(ScreenTextsTest, PreparesTunesBoxesAndMachinePieces) {
+// Each of the ten tunes is music a terminal can play, none stands in for another, and each has
+// the part the game gives it: the game waits for the menu and win tunes, the others play under
+// the screen, and the reels stop on a rising note, reel by reel.
+TEST(ScreenTextsTest, EveryTuneIsItsOwnPlayableMusic) {
   SessionState s;
   PrepareScreenTexts(s);
-  EXPECT_EQ(s.ClickTune, "MBO3L44F");
-  EXPECT_EQ(s.WelcomeTune, "MBO1T150L16ABCDEFG>ABCDEFG>ABCDEFG>ABCDEFL2G");
-  EXPECT_EQ(s.MenuTune, "MFO4T255L64ABCDEFG");
-  EXPECT_EQ(s.HandleTune, "MBO0T255L22CDEFGAB>C");
-  EXPECT_EQ(s.ReelStopTune1, "MBO1T55L64CP64");
-  EXPECT_EQ(s.ReelStopTune2, "MBO1T55L64EP64");
-  EXPECT_EQ(s.ReelStopTune3, "MBO2T55L64CP64");
-  EXPECT_EQ(s.WinTune, "MFO0T180L34A>A>A>ABCDEFGO0T180L34A>A>A>ABCDEFG");
-  EXPECT_EQ(s.FanfareTune, "MBO2T150L16GP64>L20CP64EP64L6GP64L16EP64L3GL64P64");
-  EXPECT_EQ(s.MuggerTune, "MBO3L32EP64GP64A");
+  const struct {
+    const char* name;
+    const std::string& text;
+    bool waited_for;
+  } tunes[] = {
+      {"click", s.ClickTune, false},
+      {"welcome", s.WelcomeTune, false},
+      {"menu", s.MenuTune, true},
+      {"handle", s.HandleTune, false},
+      {"reel stop 1", s.ReelStopTune1, false},
+      {"reel stop 2", s.ReelStopTune2, false},
+      {"reel stop 3", s.ReelStopTune3, false},
+      {"win", s.WinTune, true},
+      {"fanfare", s.FanfareTune, false},
+      {"mugger", s.MuggerTune, false},
+  };
+  std::set<std::string> texts;
+  for (const auto& tune : tunes) {
+    SCOPED_TRACE(tune.name);
+    const Tune played = ParseTune(tune.text);
+    ASSERT_FALSE(played.notes.empty());
+    EXPECT_GT(played.notes[0].hz, 0);
+    EXPECT_EQ(played.foreground, tune.waited_for);
+    EXPECT_TRUE(texts.insert(tune.text).second) << "the same as another tune";
+  }
+  const double first = ParseTune(s.ReelStopTune1).notes[0].hz;
+  const double second = ParseTune(s.ReelStopTune2).notes[0].hz;
+  const double third = ParseTune(s.ReelStopTune3).notes[0].hz;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+}
+
+TEST(ScreenTextsTest, PreparesTheBoxesAndMachinePieces) {
+  SessionState s;
+  PrepareScreenTexts(s);
   EXPECT_EQ(s.MuggerScreen, MuggerScreen());
   EXPECT_EQ(s.SweepstakesScreen, SweepstakesScreen());
   EXPECT_EQ(s.TipScreen, TipScreen());

@@ -37,16 +37,16 @@ std::string Placed(int n, int column) {
   const std::string texts[12] = {
       "",
       "\x1b[1;33;40m \xea ",
-      "\x1b[0;32m\xc0\x1b[1;31m8o",
-      "\x1b[1;37mBAR",
-      "\x1b[0;32m\xc0\x1b[1;35m8o",
-      "\x1b[0;35m\xfe\x1b[1;37m8\x1b[0;35m\xfe",
-      "\x1b[1;36m\xfe\x1b[31m7\x1b[36m\xfe",
-      "\x1b[1;31m   " + at(column) + "\x03\x03\x03" + at(column + 3),
-      "\x1b[1;33m\xfe\x1b[37m5\x1b[33m\xfe",
-      "\x1b[1;34m\xf0\x1b[37m " + at(column + 1) + "\x0e" + at(column + 2) + "\x1b[34m\xf0",
-      "\x1b[1;32m$$$",
-      "\x1b[1;37mBAR",
+      "\x1b[0;32;40m\xc0\x1b[1;31m8o",
+      "\x1b[1;37;40mBAR",
+      "\x1b[0;32;40m\xc0\x1b[1;35m8o",
+      "\x1b[0;35;40m\xfe\x1b[1;37m8\x1b[0;35;40m\xfe",
+      "\x1b[1;36;40m\xfe\x1b[31m7\x1b[36m\xfe",
+      "\x1b[1;31;40m   " + at(column) + "\x03\x03\x03" + at(column + 3),
+      "\x1b[1;33;40m\xfe\x1b[37m5\x1b[33m\xfe",
+      "\x1b[1;34;40m\xf0\x1b[37m " + at(column + 1) + "\x0e" + at(column + 2) + "\x1b[34m\xf0",
+      "\x1b[1;32;40m$$$",
+      "\x1b[1;37;40mBAR",
   };
   return n == 0 ? "" : at(column) + texts[n];
 }
@@ -111,7 +111,7 @@ TEST_F(SpinTest, StopsOnTheDrawsAndTakesTheStakeOfALoss) {
   // Cherries in the middle alone lose the stake; the loss blanks tray cells at 3 x 4 + 11.
   EXPECT_EQ(state.Cash, 900);
   EXPECT_EQ(Count(out, "YOU JUST WON"), 0u);
-  EXPECT_NE(out.find("\x1b[16;23H\x1b[0;1;30m  "), std::string::npos);
+  EXPECT_NE(out.find("\x1b[16;23H\x1b[0;1;30;40m  "), std::string::npos);
   EXPECT_EQ(out, Console());
 }
 
@@ -229,14 +229,14 @@ TEST_F(SpinTest, WinCyclesLightTheLampsAndFillTheTray) {
   machine.random.state = StateGiving({0, C, P, E, 1, 2, 9});
   SpinReels(door);
   const std::string out = Caller();
-  EXPECT_EQ(Count(out, "\x1b[2;25H\x1b[5;1;33m\xb2\xdb\xb2\xdb\xb2\xdb"), 3u);
+  EXPECT_EQ(Count(out, "\x1b[2;25H\x1b[5;1;33;40m\xb2\xdb\xb2\xdb\xb2\xdb"), 3u);
   // Each cycle draws a piece and puts the previous draw's piece after it.
-  EXPECT_NE(out.find("\x1b[16;14H\x1b[0m-\xcd_" + state.TrayPieces[E - 1]), std::string::npos);
-  EXPECT_NE(out.find("\x1b[16;17H\x1b[0m_\xcd_-\xcd_"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[16;38H\x1b[0m_\xcd_"), std::string::npos);  // 9 adds nothing
+  EXPECT_NE(out.find("\x1b[16;14H\x1b[0;40m-\xcd_" + state.TrayPieces[E - 1]), std::string::npos);
+  EXPECT_NE(out.find("\x1b[16;17H\x1b[0;40m_\xcd_-\xcd_"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[16;38H\x1b[0;40m_\xcd_"), std::string::npos);  // 9 adds nothing
   // Then the lamps go dark and the message row shows the machine again.
   EXPECT_NE(out.find("\x1b[2;25H\x1b[0;0;30;46m\xc9\xbb\xc9\xbb\xc9\xbb\x1b[0m\x1b[4;12H" +
-                     state.MessageRowFrame + "\x1b[4;27H\x1b[1;36m 5"),
+                     state.MessageRowFrame + "\x1b[4;27H\x1b[1;36;40m 5"),
             std::string::npos);
 }
 

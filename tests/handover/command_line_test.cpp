@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -198,6 +197,39 @@ std::set<std::string> HelpOptions() {
   return spellings;
 }
 
+// A manual page's entry tag without its formatting: the font macro before it (".B ", ".BI "),
+// font changes (\fB \fI \fR \fP), zero-width marks (\&), quotes, and "\-" as the "-" it prints.
+std::string PlainTag(const std::string& tag) {
+  std::size_t start = 0;
+  if (tag.starts_with(".")) {
+    const std::size_t fonts = tag.find_first_not_of("BIR", 1);
+    if (fonts > 1 && fonts != std::string::npos && tag[fonts] == ' ') start = fonts + 1;
+  }
+  std::string plain;
+  for (std::size_t at = start; at < tag.size(); ++at) {
+    if (tag[at] == '"') continue;
+    if (tag[at] == '\\' && at + 1 < tag.size()) {
+      const char next = tag[at + 1];
+      if (next == 'f' && at + 2 < tag.size() &&
+          std::string_view("BIRP").find(tag[at + 2]) != std::string_view::npos) {
+        at += 2;
+        continue;
+      }
+      if (next == '&') {
+        ++at;
+        continue;
+      }
+      if (next == '-') {
+        plain += '-';
+        ++at;
+        continue;
+      }
+    }
+    plain += tag[at];
+  }
+  return plain;
+}
+
 // The options the manual page lists: the tag of each entry of its OPTIONS section, its
 // formatting taken out.
 std::set<std::string> ManualOptions() {
@@ -209,10 +241,7 @@ std::set<std::string> ManualOptions() {
   for (; at < to; at = page.find("\n.TP\n", at + 1)) {
     const std::size_t start = at + 5;
     std::string tag = page.substr(start, page.find('\n', start) - start);
-    tag = std::regex_replace(tag, std::regex(R"(^\.[BIR]+ )"), "");
-    tag = std::regex_replace(tag, std::regex(R"(\\f[BIRP]|\\&|")"), "");
-    tag = std::regex_replace(tag, std::regex(R"(\\-)"), "-");
-    TakeSpellings(tag, spellings);
+    TakeSpellings(PlainTag(tag), spellings);
   }
   return spellings;
 }

@@ -151,6 +151,37 @@ TEST_F(LeagueTest, AKeyThatIsNotTheBoardsOwnSendsNothing) {
   EXPECT_FALSE(std::filesystem::exists(game / "league/pending"));
 }
 
+// The mailer holds a member's .bsy for a session's length, often a session running beside the
+// one whose exec line started the command: the command tries again a few times, a few seconds
+// in all, and hands the packet on once the .bsy is let go. One held for good is said and left.
+TEST_F(LeagueTest, ACommandHandsOnAPacketOnceTheMailerLetsGoOfItsBsy) {
+  struct ReleasingClock : fake::FakeClock {
+    using FakeClock::FakeClock;
+    std::filesystem::path held;
+    void SleepUntil(double monotonic) override {
+      FakeClock::SleepUntil(monotonic);
+      std::filesystem::remove(held);
+    }
+  } releasing{36000.0, "12-10-2026"};
+  releasing.held = outbound / "000100c8.bsy";
+  const std::string alive = std::to_string(::getpid()) + "\n";
+  testing::WriteFile(releasing.held, alive);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueSend, game, releasing, out, err), 0)
+      << err.str();
+  EXPECT_EQ(out.str().find("busy"), std::string::npos) << out.str();
+  EXPECT_NE(ReadFile(outbound / "000100c8.flo").find("league/out/"), std::string::npos);
+
+  testing::WriteFile(releasing.held, alive);  // held for good this time
+  const double start = clock.Monotonic();
+  std::ostringstream held, held_err;
+  EXPECT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueSend, game, clock, held, held_err),
+            0);
+  EXPECT_NE(held.str().find("1 members' mail was busy"), std::string::npos) << held.str();
+  EXPECT_LE(clock.Monotonic() - start, 8.0) << "a held .bsy keeps a command a few seconds at most";
+  std::filesystem::remove(releasing.held);
+}
+
 TEST_F(LeagueTest, WhatTheLeagueMakesTakesItsModeFromTheUmaskAndItsFoldersGroup) {
   const testing::SharedGroupDir shared_game(game);
   const testing::SharedGroupDir shared_outbound(outbound);

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,11 +22,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/visit_fixture.h"
+#include "text_shape.h"
 
 extern char** environ;
 
@@ -68,6 +69,12 @@ inline fs::path GameDir(const std::string& name, const std::string& port) {
   WriteFile(dir / "DOOR.SYS", DoorSys(port, "38400", "John Smith", "60", "GR"));
   WriteFile(dir / "Player.$$$", PlayersFile());
   return dir;
+}
+
+// The settings of a door whose caller is on its standard I/O, the sysop's screen in console.txt.
+inline std::vector<std::string> StdioSettings(const fs::path& dir) {
+  return {"CORVREEL_COM1=stdio", "CORVREEL_CONSOLE=" + (dir / "console.txt").string(),
+          "CORVREEL_CONSOLE_CHARSET=cp437"};
 }
 
 // The corvreel program, started in its game directory with the BBS's environment. It is killed
@@ -156,6 +163,8 @@ class DoorProcess {
     } else if (inherited_.first >= 0) {
       dup2(inherited_.first, inherited_.second);
     }
+    const rlimit no_core{0, 0};  // a door a test kills leaves no core file
+    setrlimit(RLIMIT_CORE, &no_core);
     if (chdir((work_dir_.empty() ? dir_ : work_dir_).c_str()) == 0) {
       std::vector<char*> argv{const_cast<char*>(CORVREEL_BINARY)};
       for (std::string& argument : arguments_) argv.push_back(argument.data());
@@ -265,14 +274,82 @@ inline std::string SavedPlayers() {
 inline void ExpectHangUpReport(const fs::path& dir, const std::string& port,
                                const std::string& status) {
   const std::string rule = "\xc4 CORVANTA REELS v2.0 " + std::string(56, '\xc4');
-  const std::regex report(
-      rule + "\r\n" + DateText(0) + R"( \d\d:\d\d:\d\d JOHN SMITH  Mode:)" + port +
-      R"(  Locked: 38400  Connect: 38400\r\n)" + R"(ERROR: 99  LINE: \d+  DEV: [^\r\n]+ MSR: )" +
-      status + " " + port + R"( ProgCounter= \d+ \r\n)" + R"(LAST FILE: Player\.\$\$\$\r\n)" +
-      R"(\* CALLER GONE\. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW\. \*\r\n)" +
-      R"(WHAT: [^\r\n]+  AT: [^\r\n]+\r\n)");
   const std::string log = ReadFile(dir / "Dorerror.dat");
-  EXPECT_TRUE(std::regex_match(log, report)) << log;
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 6u) << log;
+  EXPECT_EQ(lines[0], rule);
+  EXPECT_TRUE(FitsShape(lines[1], DateText(0) + " " + kDigits + ":" + kDigits + ":" + kDigits +
+                                      " JOHN SMITH  Mode:" + port +
+                                      "  Locked: 38400  Connect: 38400"))
+      << lines[1];
+  // What noticed the hang-up is named after DEV:, in words that vary.
+  const std::size_t device = lines[2].find("  DEV: ");
+  const std::size_t status_at = lines[2].find(" MSR: " + status + " " + port + " ProgCounter= ");
+  ASSERT_NE(device, std::string::npos) << lines[2];
+  ASSERT_NE(status_at, std::string::npos) << lines[2];
+  EXPECT_GT(status_at, device + 7) << lines[2];
+  EXPECT_TRUE(FitsShape(lines[2].substr(0, device + 2), "ERROR: 99  LINE: " + kDigits + "  "))
+      << lines[2];
+  EXPECT_TRUE(FitsShape(lines[2].substr(status_at),
+                        " MSR: " + status + " " + port + " ProgCounter= " + kDigits + " "))
+      << lines[2];
+  EXPECT_EQ(lines[3], "LAST FILE: Player.$$$");
+  EXPECT_EQ(lines[4], "* CALLER GONE. THE CALLER'S LINE ENDED OR FELL SILENT; DEV: SAYS HOW. *");
+  // The failure's own words and where it was raised.
+  const std::size_t at = lines[5].find("  AT: ");
+  EXPECT_TRUE(lines[5].starts_with("WHAT: ") && at > 6 && at != std::string::npos &&
+              at + 6 < lines[5].size())
+      << lines[5];
+}
+
+// A serial line made of a socat pseudo-terminal pair: the door's end is named `door_end`, the
+// caller's `caller_end`. Stopped when the test leaves it running.
+class SocatLine {
+ public:
+  explicit SocatLine(const fs::path& dir)
+      : door_end(dir / "line-door"), caller_end(dir / "line-caller") {
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) return;
+    const std::string a = "pty,raw,echo=0,link=" + door_end.string();
+    const std::string b = "pty,raw,echo=0,link=" + caller_end.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(errors[1], STDERR_FILENO);
+      execlp("socat", "socat", "-d", "-d", a.c_str(), b.c_str(), nullptr);
+      _exit(127);
+    }
+    close(errors[1]);
+    // socat says so on its error output once both ends are up.
+    Terminal log(errors[0]);
+    up_ = log.Await("starting data transfer loop");
+    close(errors[0]);
+  }
+  ~SocatLine() { Stop(); }
+  bool up() const { return up_; }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  const fs::path door_end;
+  const fs::path caller_end;
+
+ private:
+  pid_t pid_ = -1;
+  bool up_ = false;
+};
+
+// The caller's end of the line, raw.
+inline int OpenCallerEnd(const fs::path& name) {
+  const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  if (fd >= 0 && tcgetattr(fd, &raw) == 0) {
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  return fd;
 }
 
 // The descriptor the BBS hands the door, as DOOR32.SYS line 2 names it.

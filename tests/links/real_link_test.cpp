@@ -1,7 +1,9 @@
-// The built program on real lines, as a BBS runs it: the caller on the door's standard I/O
-// through a pseudo-terminal, and the caller on a serial line made of a socat pseudo-terminal
-// pair. The test plays the caller, pressing each key only once the screen shows that the game
-// waits for it (the game drops type-ahead at every key wait).
+// The built program on real lines, as a BBS runs it, when a visit does not go its whole way: the
+// caller hanging up on the door's standard I/O (a pseudo-terminal) or on a serial line (a socat
+// pseudo-terminal pair), mistakes on the command line, the sysop's keys in a local visit, and a
+// door that dies of a fault. The test plays the caller, pressing each key only once the screen
+// shows that the game waits for it (the game drops type-ahead at every key wait). Whole visits
+// on every kind of line: whole_visit_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,9 +11,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,34 +23,6 @@ namespace corvreel::testing::links {
 namespace {
 
 // ------------------------------------------------------------------------------ standard I/O
-
-std::vector<std::string> StdioSettings(const fs::path& dir) {
-  return {"CORVREEL_COM1=stdio", "CORVREEL_CONSOLE=" + (dir / "console.txt").string(),
-          "CORVREEL_CONSOLE_CHARSET=cp437"};
-}
-
-TEST(StandardIo, AWholeVisitOnAPseudoTerminalEndsWithThePlayerSaved) {
-  const fs::path dir = GameDir("stdio", "COM1");
-  DoorProcess door(dir, StdioSettings(dir));
-  const int master = door.StartOnPseudoTerminal();
-  Terminal caller(master);
-
-  EXPECT_TRUE(caller.Play(kWholeVisit));
-  EXPECT_TRUE(caller.Await("ng you to the BBS-"));
-  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
-
-  EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
-  // The caller's bytes arrive as the game sent them: a line of a screen file ends in LF, CR and
-  // CR, with no CR put before the LF. The status line is the sysop's alone.
-  const std::string first_screen = ReadFile(fs::path(CORVREEL_SOURCE_DIR) / "assets/FIRST.IMG");
-  const std::string first_line = first_screen.substr(0, first_screen.find('\r'));
-  EXPECT_NE(caller.received.find("\x1b[1;37;44m" + first_line + "\n\r\r"), std::string::npos);
-  EXPECT_NE(caller.received.find("\x1b[2;34H\x1b[1;37;41mJOHN SMITH"), std::string::npos);
-  EXPECT_EQ(caller.received.find("[F2]END"), std::string::npos);
-  EXPECT_NE(ReadFile(dir / "console.txt").find("[F2]END"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "Dorerror.dat"));
-  close(master);
-}
 
 TEST(StandardIo, HangingUpMidVisitEndsTheDoorAtOnceWithAReport) {
   struct Case {
@@ -61,7 +35,7 @@ TEST(StandardIo, HangingUpMidVisitEndsTheDoorAtOnceWithAReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = GameDir(std::regex_replace(c.name, std::regex(" "), "-"), "COM1");
+    const fs::path dir = GameDir(c.name, "COM1");
     DoorProcess door(dir, StdioSettings(dir));
     const int master = door.StartOnPseudoTerminal();
     Terminal caller(master);
@@ -74,62 +48,12 @@ TEST(StandardIo, HangingUpMidVisitEndsTheDoorAtOnceWithAReport) {
     EXPECT_EQ(ReadFile(dir / "Player.$$$"), PlayersFile());
     EXPECT_NE(ReadFile(dir / "console.txt").find("** LOST CARRIER **"), std::string::npos);
     // COM1's address is 3F8 (1016); after the hang-up only data-set-ready and clear-to-send.
-    ExpectHangUpReport(dir, "COM1:", R"( 1016 \+ 6 =  48)");
+    ExpectHangUpReport(dir, "COM1:", " 1016 + 6 =  48");
     if (std::string(c.name) != "line closed") close(master);
   }
 }
 
 // ------------------------------------------------------------------------------ serial line
-
-// A serial line made of a socat pseudo-terminal pair: the door's end is named `door_end`, the
-// caller's `caller_end`. Stopped when the test leaves it running.
-class SocatLine {
- public:
-  explicit SocatLine(const fs::path& dir)
-      : door_end(dir / "line-door"), caller_end(dir / "line-caller") {
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) return;
-    const std::string a = "pty,raw,echo=0,link=" + door_end.string();
-    const std::string b = "pty,raw,echo=0,link=" + caller_end.string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(errors[1], STDERR_FILENO);
-      execlp("socat", "socat", "-d", "-d", a.c_str(), b.c_str(), nullptr);
-      _exit(127);
-    }
-    close(errors[1]);
-    // socat says so on its error output once both ends are up.
-    Terminal log(errors[0]);
-    up_ = log.Await("starting data transfer loop");
-    close(errors[0]);
-  }
-  ~SocatLine() { Stop(); }
-  bool up() const { return up_; }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  const fs::path door_end;
-  const fs::path caller_end;
-
- private:
-  pid_t pid_ = -1;
-  bool up_ = false;
-};
-
-// The caller's end of the line, raw.
-int OpenCallerEnd(const fs::path& name) {
-  const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios raw{};
-  if (fd >= 0 && tcgetattr(fd, &raw) == 0) {
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
-  }
-  return fd;
-}
 
 struct SerialLineTest : ::testing::Test {
   fs::path dir = GameDir("game", "COM2");
@@ -148,18 +72,6 @@ struct SerialLineTest : ::testing::Test {
   }
 };
 
-TEST_F(SerialLineTest, AWholeVisitOverASocatPairEndsWithThePlayerSaved) {
-  Terminal caller(modem);
-  EXPECT_TRUE(caller.Play(kWholeVisit));
-  EXPECT_TRUE(caller.Await("ng you to the BBS-"));
-  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
-
-  EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
-  EXPECT_NE(caller.received.find("\x1b[2;34H\x1b[1;37;41mJOHN SMITH"), std::string::npos);
-  EXPECT_EQ(caller.received.find("[F2]END"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "Dorerror.dat"));
-}
-
 TEST_F(SerialLineTest, KillingTheLineMidVisitEndsTheDoorAtOnceWithAReport) {
   Terminal caller(modem);
   ASSERT_TRUE(caller.Play(kUpToTheBank));
@@ -170,7 +82,7 @@ TEST_F(SerialLineTest, KillingTheLineMidVisitEndsTheDoorAtOnceWithAReport) {
   EXPECT_EQ(ReadFile(dir / "Player.$$$"), PlayersFile());
   EXPECT_NE(ReadFile(dir / "console.txt").find("** LOST CARRIER **"), std::string::npos);
   // COM2's address is 2F8 (760); a line that is gone shows no modem lines at all.
-  ExpectHangUpReport(dir, "COM2:", R"( 760 \+ 6 =  0)");
+  ExpectHangUpReport(dir, "COM2:", " 760 + 6 =  0");
 }
 
 // ------------------------------------------------------------------------------ command line
@@ -245,6 +157,29 @@ TEST_F(SysopsTerminal, F2AtTheNamePromptEndsTheVisitAtOnce) {
   EXPECT_EQ(sysop.received.find("\x1b[1;37;41m"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "Player.$$$"), PlayersFile());
   ExpectTerminalGivenBack();
+}
+
+// A door that dies of a fault gives the sysop's terminal back in its cooked mode first.
+TEST(CrashingDoor, EachFatalSignalGivesTheTerminalBackBeforeTheDoorDies) {
+  for (const int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(number));
+    const fs::path dir = GameDir(std::to_string(number), "COM1");
+    DoorProcess door{dir, {"CORVREEL_CONSOLE_CHARSET=cp437"}, {"/L"}};
+    const int terminal = door.StartOnPseudoTerminal();
+    Terminal sysop{terminal};
+    ASSERT_TRUE(sysop.Await("Your First and Last Name is "));  // in raw mode now
+    termios raw{};
+    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+    ASSERT_FALSE(raw.c_lflag & ICANON);
+
+    kill(door.pid(), number);
+    EXPECT_EQ(door.WaitForExit(kStepBound), -1);  // ended by the signal
+    termios mode{};
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    EXPECT_TRUE(mode.c_lflag & ICANON);
+    EXPECT_TRUE(mode.c_lflag & ECHO);
+    close(terminal);
+  }
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "door_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/linux/linux_platform.h"
-#include "door_fixture.h"
 
 namespace corvreel::linux_platform {
 namespace {
@@ -20,14 +26,14 @@ TEST(TerminalKeys, FunctionKeysBecomeByteZeroAndScanCode) {
     std::string bytes;
     std::string keys;
   } cases[] = {
-      {"\x1bOQ", std::string("\0<", 2)},       // F2, xterm
-      {"\x1b[12~", std::string("\0<", 2)},     // F2, vt220
-      {"\x1b[[B", std::string("\0<", 2)},      // F2, Linux console
-      {"\x1bOR", std::string("\0=", 2)},       // F3
+      {"\x1bOQ", std::string("\0<", 2)},        // F2, xterm
+      {"\x1b[12~", std::string("\0<", 2)},      // F2, vt220
+      {"\x1b[[B", std::string("\0<", 2)},       // F2, Linux console
+      {"\x1bOR", std::string("\0=", 2)},        // F3
       {"a\x1b[13~b", std::string("a\0=b", 4)},  // among other keys
-      {"\x7f", "\b"},                          // backspace key
-      {"\x1b", "\x1b"},                        // Escape alone
-      {"\x1b[99~x", "x"},                      // unknown sequences are dropped
+      {"\x7f", "\b"},                           // backspace key
+      {"\x1b", "\x1b"},                         // Escape alone
+      {"\x1b[99~x", "x"},                       // unknown sequences are dropped
   };
   for (const auto& c : cases) {
     std::string pending;
@@ -85,6 +91,50 @@ TEST(LinuxKeyboard, ATerminalThatGoesAwayIsNoLongerWatched) {
   EXPECT_EQ(keyboard.fd(), -1);
   EXPECT_EQ(waiter.keyboard_fd(), -1);
   close(slave);
+}
+
+TEST(Console, UsesUtf8WhenTheSettingOrTheLocalesNameSaysSo) {
+  struct Case {
+    const char* setting;  // CORVREEL_CONSOLE_CHARSET
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, nullptr, "en_GB.utf8@euro", true},
+      {nullptr, nullptr, nullptr, "de_DE.ISO-8859-1", false},
+      {nullptr, nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, nullptr, nullptr, false},
+      {nullptr, "C", nullptr, "C.UTF-8", false},      // LC_ALL first,
+      {nullptr, "", "fr_FR.UTF-8", "C", true},        // then LC_CTYPE (an empty one is unset),
+      {nullptr, nullptr, "C", "C.UTF-8", false},      // then LANG
+      {"cp437", nullptr, nullptr, "C.UTF-8", false},  // the setting over the locale
+      {"utf8", nullptr, nullptr, "C", true},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  std::vector<std::pair<const char*, std::optional<std::string>>> before;
+  for (const char* name : {"CORVREEL_CONSOLE_CHARSET", "LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    before.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  for (const Case& c : cases) {
+    set("CORVREEL_CONSOLE_CHARSET", c.setting);
+    set("LC_ALL", c.lc_all);
+    set("LC_CTYPE", c.lc_ctype);
+    set("LANG", c.lang);
+    EXPECT_EQ(ConsoleWantsUtf8(), c.utf8)
+        << (c.setting ? c.setting : "-") << " " << (c.lc_all ? c.lc_all : "-") << " "
+        << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
+  for (const auto& [name, value] : before) set(name, value ? value->c_str() : nullptr);
 }
 
 TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {

@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 
 #include "door_fixture.h"
-#include "platform/line_fixture.h"
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/line_fixture.h"
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/serial_link.h"
+#include "text_shape.h"
 
 namespace corvreel::linux_platform {
 namespace {
@@ -228,10 +228,9 @@ class SocatPair {
     // socat names each end on its error output once the pair is up.
     FILE* out = fdopen(err[0], "r");
     char text[512];
-    const std::regex pty_line("PTY is (/dev/pts/[0-9]+)");
     while (ends.size() < 2 && std::fgets(text, sizeof text, out) != nullptr) {
-      std::cmatch found;
-      if (std::regex_search(text, found, pty_line)) ends.push_back(found[1]);
+      const auto found = testing::FindShapes(text, "PTY is /dev/pts/" + testing::kDigits);
+      if (!found.empty()) ends.push_back("/dev/pts/" + found[0].holes[0]);
     }
     std::fclose(out);
   }

@@ -134,7 +134,7 @@ TEST_F(ScoreboardTest, AnyKeyButNShowsLastMonthsBoard) {
   } cases[] = {
       {"Y", true, "OLD\n\rBOARD\n\r"},
       {"\r", true, "OLD\n\rBOARD\n\r"},
-      {"Y", false, "\x1b[0;36mSorry, No Last Month's ScoreBoard Available.."},
+      {"Y", false, "\x1b[0;36;40mSorry, No Last Month's ScoreBoard Available.."},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "bltg.lmo");

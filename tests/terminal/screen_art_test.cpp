@@ -4,8 +4,8 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -247,10 +247,20 @@ TEST_F(ScreenArt, InstructionsExplainEveryKey) {
       {"ENTER", "spin"}, {"SPACE", "spin"},   {"S", "sound"}, {"T", "sound on"},
       {"H", "help"},     {"V", "scoreboard"},
   };
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
   for (const auto& [key, meaning] : keys) {
-    const std::regex line(std::string("^") + key + " .*" + meaning + ".*", std::regex::icase);
+    // A piece that starts with the key and a blank, and says what the key does after it.
+    const std::string starts = lower(key) + " ";
     bool found = false;
-    for (const std::string& piece : pieces) found = found || std::regex_match(piece, line);
+    for (const std::string& piece : pieces) {
+      const std::string text = lower(piece);
+      found = found || (text.starts_with(starts) &&
+                        text.find(lower(meaning), starts.size()) != std::string::npos);
+    }
     EXPECT_TRUE(found) << key << " " << meaning;
   }
 }

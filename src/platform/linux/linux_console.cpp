@@ -1,9 +1,10 @@
-#include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -17,8 +18,21 @@ bool ConsoleWantsUtf8() {
     // The words are "cp437" and "utf8", in that order.
     if (const auto word = SettingChoice(settings::kConsoleCharset, choice)) return *word == 1;
   }
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  const char* locale = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = std::getenv(variable);
+    if (locale != nullptr && *locale != '\0') break;
+  }
+  if (locale == nullptr) return false;
+  const std::string_view name(locale);
+  const auto dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  std::string folded;  // "UTF-8", "utf8", "Utf-8" alike
+  for (const char c : codeset) {
+    if (c != '-') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return folded == "utf8";
 }
 
 void LinuxConsole::Write(std::string_view cp437) {

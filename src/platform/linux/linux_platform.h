@@ -91,7 +91,8 @@ class LinuxConsole : public Console {
 };
 
 // Whether the console should get UTF-8: CORVREEL_CONSOLE_CHARSET=cp437|utf8 decides, else the
-// character set of the locale.
+// character set that the locale's name gives (LC_ALL, else LC_CTYPE, else LANG: "C.UTF-8",
+// "en_GB.utf8@euro"). Read from the name alone, so start-up loads no locale files.
 bool ConsoleWantsUtf8();
 
 // Blocks in poll() on the key sources and on the signal pipe. A hang-up signal ends every wait
