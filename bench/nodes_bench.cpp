@@ -4,6 +4,9 @@
 //                                      saving their callers into one player file SAVES times
 //                                      (50) back to back: saves per second, and the median and
 //                                      slowest save with its wait for the player file's lock
+//   bench_nodes hangups [NODES [SAVES]] the same, once with ordinary saves (Q) and once with the
+//                                      saves of callers who hung up, side by side: median and
+//                                      slowest save of each, and their ratios
 //   bench_nodes kills [KILLS]          a node killed KILLS times (200) in the middle of saving:
 //                                      the hidden temporary files left beside the player file,
 //                                      and left once the next node has saved
@@ -25,6 +28,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/linux_platform.h"
+#include "records/end_of_visit.h"
 #include "records/player_file.h"
 #include "records/players.h"
 #include "terminal/door.h"
@@ -79,7 +83,11 @@ struct Node {
   }
 };
 
-int RunNode(const std::filesystem::path& dir, int node_number, int saves, int start, int out) {
+// How a node saves: as after Q, or as after a hang-up.
+enum class SaveKind { kQuit, kHangUp };
+
+int RunNode(const std::filesystem::path& dir, int node_number, int saves, int start, int out,
+            SaveKind kind) {
   Node node(dir, NodeName(node_number));
   std::vector<double> took;
   try {
@@ -96,7 +104,12 @@ int RunNode(const std::filesystem::path& dir, int node_number, int saves, int st
       node.state.Cash = 1000 * node_number + save;
       node.state.SpinsTotal = static_cast<float>(save);
       const auto before = std::chrono::steady_clock::now();
-      SavePlayers(node.door, node.players);
+      if (kind == SaveKind::kHangUp) {
+        node.state.Played = true;
+        KeepAfterHangUp(node.door, node.players);
+      } else {
+        SavePlayers(node.door, node.players);
+      }
       took.push_back(Seconds(std::chrono::steady_clock::now() - before).count());
     }
   } catch (const Failure&) {
@@ -164,21 +177,28 @@ int Kills(int kills) {
   return file.table.Count() >= 60 ? 0 : 1;
 }
 
-int Saves(int nodes, int saves) {
+// The median and slowest save of a run; nothing when a node failed or a record came out wrong.
+struct SaveFigures {
+  double median = 0;
+  double slowest = 0;
+  bool right = false;
+};
+
+SaveFigures Saves(int nodes, int saves, SaveKind kind, bool print) {
   const std::filesystem::path dir = NewGameDir();
   {
     linux_platform::LinuxClock clock;
     std::ofstream(dir / "Player.$$$", std::ios::binary) << clock.DateText() << "\r\n";
   }
   int start[2], results[2];
-  if (pipe(start) != 0 || pipe(results) != 0) return 1;
+  if (pipe(start) != 0 || pipe(results) != 0) return {};
   std::vector<pid_t> children;
   for (int node = 1; node <= nodes; ++node) {
     const pid_t child = fork();
     if (child == 0) {
       close(start[1]);
       close(results[0]);
-      _exit(RunNode(dir, node, saves, start[0], results[1]));
+      _exit(RunNode(dir, node, saves, start[0], results[1], kind));
     }
     children.push_back(child);
   }
@@ -188,7 +208,7 @@ int Saves(int nodes, int saves) {
   usleep(200'000);
   const auto began = std::chrono::steady_clock::now();
   const std::string go(static_cast<std::size_t>(nodes), 'g');
-  if (write(start[1], go.data(), go.size()) != static_cast<ssize_t>(go.size())) return 1;
+  if (write(start[1], go.data(), go.size()) != static_cast<ssize_t>(go.size())) return {};
   close(start[1]);
   std::vector<double> took;
   double value;
@@ -211,16 +231,33 @@ int Saves(int nodes, int saves) {
   std::filesystem::remove_all(dir);
   if (!all_ran || took.size() != static_cast<std::size_t>(nodes * saves)) {
     std::fprintf(stderr, "a node failed\n");
-    return 1;
+    return {};
   }
   std::sort(took.begin(), took.end());
-  std::printf(
+  if (print) {
+    std::printf(
       "{\"figure\": \"nodes_saving\", \"nodes\": %d, \"saves_each\": %d, \"seconds\": %.3f, "
       "\"saves_per_second\": %.1f, \"median_save_seconds\": %.6f, \"p99_save_seconds\": %.6f, "
       "\"slowest_save_seconds\": %.6f, \"records_right\": %d}\n",
       nodes, saves, seconds, static_cast<double>(took.size()) / seconds, took[took.size() / 2],
       took[took.size() * 99 / 100], took.back(), right);
-  return right == nodes ? 0 : 1;
+  }
+  return {took[took.size() / 2], took.back(), right == nodes};
+}
+
+// The save of callers who hung up beside ordinary saves, each NODES nodes at once.
+int HangUps(int nodes, int saves) {
+  const SaveFigures quit = Saves(nodes, saves, SaveKind::kQuit, false);
+  const SaveFigures hang_up = Saves(nodes, saves, SaveKind::kHangUp, false);
+  if (!quit.right || !hang_up.right) return 1;
+  std::printf(
+      "{\"figure\": \"hang_up_saves\", \"nodes\": %d, \"saves_each\": %d, "
+      "\"quit_median_seconds\": %.6f, \"quit_slowest_seconds\": %.6f, "
+      "\"hang_up_median_seconds\": %.6f, \"hang_up_slowest_seconds\": %.6f, "
+      "\"median_ratio\": %.3f, \"slowest_ratio\": %.3f}\n",
+      nodes, saves, quit.median, quit.slowest, hang_up.median, hang_up.slowest,
+      hang_up.median / quit.median, hang_up.slowest / quit.slowest);
+  return 0;
 }
 
 }  // namespace
@@ -231,5 +268,6 @@ int main(int argc, char** argv) {
   if (what == "kills") return corvreel::Kills(argc > 2 ? std::atoi(argv[2]) : 200);
   const int nodes = argc > 2 ? std::atoi(argv[2]) : 16;
   const int saves = argc > 3 ? std::atoi(argv[3]) : 50;
-  return corvreel::Saves(nodes, saves);
+  if (what == "hangups") return corvreel::HangUps(nodes, saves);
+  return corvreel::Saves(nodes, saves, corvreel::SaveKind::kQuit, true).right ? 0 : 1;
 }

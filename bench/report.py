@@ -6,7 +6,7 @@
 RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.json (Google
 Benchmark's JSON), idle.json and stdio_spin.json (from visit.py), socket_idle.json (from
 socket_link.py), startup.json, memory.json, latency.json and syscalls.json (from ratios.py: each
-against its baselines), nodes_idle.json (from nodes.py) and nodes_saving.json and kills.json
+against its baselines), nodes_idle.json (from nodes.py) and nodes_saving.json, hang_up_saves.json and kills.json
 (from bench_nodes); a file that is missing or holds an error shows as "not measured" with its
 reason.
 """
@@ -96,6 +96,7 @@ def main():
     nodes_idle = load(folder, "nodes_idle.json")
     nodes_saving = load(folder, "nodes_saving.json")
     kills = load(folder, "kills.json")
+    hang_up_saves = load(folder, "hang_up_saves.json")
     hostile = load(folder, "hostile.json")
     caller_input = load(folder, "caller_input.json")
     caller_charset = load(folder, "caller_charset.json")
@@ -199,6 +200,14 @@ def main():
                       e["records_right"], e["nodes"]),
         "slowest < 1 s; all right", lambda e: e["slowest_save_seconds"] < 1.0
         and e["records_right"] == e["nodes"])
+    row("the save of a caller who hung up, %s nodes saving at once: × an ordinary (Q) save "
+        "beside it" % hang_up_saves.get("nodes", 16), hang_up_saves,
+        lambda e: "median **%.2f×** (%.1f ms against %.1f ms), slowest **%.2f×** (%.1f ms "
+                  "against %.1f ms)" % (
+                      e["median_ratio"], 1e3 * e["hang_up_median_seconds"],
+                      1e3 * e["quit_median_seconds"], e["slowest_ratio"],
+                      1e3 * e["hang_up_slowest_seconds"], 1e3 * e["quit_slowest_seconds"]),
+        "slowest < the 5-s bound", lambda e: e["hang_up_slowest_seconds"] < 5.0)
     row("a node killed %s times in the middle of a save" % kills.get("kills", 200), kills,
         lambda e: "%d hidden temporaries beside the player file, %d once the next node saved; "
                   "%d players in the file" % (e["temporaries_left"],
