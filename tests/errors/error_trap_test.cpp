@@ -318,7 +318,8 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapIsToldOnStandardError) {
   } speaker;
   Door broken(
       state,
-      Platform{machine.clock, machine.input, machine.keyboard, machine.console, speaker, &line},
+      Platform{machine.clock, machine.random, machine.input, machine.keyboard, machine.console,
+               speaker, &line},
       dir);
   CapturedStandardError standard_error(dir / "stderr.txt");
   EXPECT_EQ(RunWithErrorTrap(broken, [] { throw Failure(code::kDiskFull, "Player.$$$", "full"); }),
