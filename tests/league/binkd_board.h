@@ -152,8 +152,8 @@ struct MailBoard {
     const std::string key = league::AddressKey(*league::ParseAddress(from.address));
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator(Inbound())) {
-      const std::string name = entry.path().filename().string();
-      found += name.ends_with(".crl") && name.find("-" + key + "-") != std::string::npos;
+      const std::string file = entry.path().filename().string();
+      found += file.ends_with(".crl") && file.find("-" + key + "-") != std::string::npos;
     }
     return found;
   }
