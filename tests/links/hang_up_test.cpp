@@ -61,11 +61,7 @@ struct HangUpTest : ::testing::Test {
 
   void SetUp() override {
     WriteFile(dir / "door32.sys", Door32Sys());
-    ASSERT_GE(line.door, 0);
-    door.Inherit(line.door, kHandle);
-    door.StartDetached("stdout.txt");
-    close(line.door);
-    line.door = -1;
+    StartOnSocket(door, line);
     ASSERT_TRUE(client.Await("\xff\xfb\x01\xff\xfb\x03"));
     client.Send("\xff\xfd\x01\xff\xfd\x03");
   }

@@ -24,11 +24,7 @@ struct HostileTest : ::testing::Test {
 
   void Start(Loopback& line) {
     WriteFile(dir / "door32.sys", Door32Sys());
-    ASSERT_GE(line.door, 0);
-    door.Inherit(line.door, kHandle);
-    door.StartDetached("stdout.txt");
-    close(line.door);
-    line.door = -1;
+    StartOnSocket(door, line);
   }
   std::string Report() { return ReadFile(dir / "Dorerror.dat"); }
 };
@@ -152,10 +148,7 @@ TEST(HostileLeaving, AHangUpDuringASpinEndsTheDoorWithinAFrame) {
     DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
                      {"--dropfile", "door32.sys"}};
     Loopback line;
-    door.Inherit(line.door, kHandle);
-    door.StartDetached("stdout.txt");
-    close(line.door);
-    line.door = -1;
+    StartOnSocket(door, line);
     Terminal client(line.client);
     ASSERT_TRUE(client.Play(kUpToTheBank));
     client.Send("100\r");

@@ -30,10 +30,7 @@ struct Node {
     WriteFile(dir / node / "door32.sys", "2\n" + std::to_string(kHandle) +
                                              "\n38400\nCorvanta BBS 1.0\n17\n" + name +
                                              "\nJohnny\n100\n60\n1\n3\n");
-    door.Inherit(line.door, kHandle);
-    door.StartDetached(node + ".stdout");
-    close(line.door);
-    line.door = -1;
+    StartOnSocket(door, line, node + ".stdout");
     EXPECT_TRUE(client.Await("\xff\xfb\x01\xff\xfb\x03"));
     client.Send("\xff\xfd\x01\xff\xfd\x03");
   }

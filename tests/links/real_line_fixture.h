@@ -384,6 +384,17 @@ struct Loopback {
   }
 };
 
+// Starts `door` on the BBS's end of `line`, at the handle DOOR32.SYS names, its standard output
+// in `output`; then closes the BBS's own copy, as a BBS does: the door holds the connection now.
+inline void StartOnSocket(DoorProcess& door, Loopback& line,
+                          const std::string& output = "stdout.txt") {
+  ASSERT_GE(line.door, 0);
+  door.Inherit(line.door, kHandle);
+  door.StartDetached(output);
+  close(line.door);
+  line.door = -1;
+}
+
 // DOOR32.SYS for John Smith on a telnet connection, as a package writes it (LF, lower case).
 inline std::string Door32Sys() {
   return "2\n" + std::to_string(kHandle) +

@@ -23,11 +23,7 @@ struct SocketLineTest : ::testing::Test {
 
   void SetUp() override {
     WriteFile(dir / "door32.sys", Door32Sys());
-    ASSERT_GE(line.door, 0);
-    door.Inherit(line.door, kHandle);
-    door.StartDetached("stdout.txt");
-    close(line.door);  // the BBS's own copy: the door holds the connection now
-    line.door = -1;
+    StartOnSocket(door, line);
   }
 };
 

@@ -77,10 +77,7 @@ Outcome Vanish(When when, const fs::path& dir) {
   DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
                    {"--dropfile", "door32.sys"}};
   Loopback line;
-  door.Inherit(line.door, kHandle);
-  door.StartDetached("stdout.txt");
-  close(line.door);
-  line.door = -1;
+  StartOnSocket(door, line);
   Terminal client(line.client);
   if (!client.Play(kUpToTheBank)) return outcome;
   if (when == When::kDuringASpin) {
