@@ -144,22 +144,30 @@ void MuggerFlash(Door& door) {
   }
 }
 
-// The mugger grabs the money; the caller gives in (N) or fights back.
+// Fighting back: each of the four outcomes is as likely.
+int FightBack(Door& door) {
+  do {
+    Roll(door);
+  } while (door.s.EventRoll > 8);
+  return static_cast<int>(door.s.EventRoll);
+}
+
+// The mugger grabs the money; the caller gives in (N) or fights back. A caller who hangs up
+// before answering has not said N: the fight is settled as for any other key, so that dropping
+// the line never keeps the money from the mugger.
 void Mugger(Door& door) {
   SessionState& s = door.s;
-  door.PlaySound(s.SoundMode, s.MuggerTune);
-  door.PlaySound(s.SoundMode, s.MuggerTune);
-  door.SendText(s.MuggerScreen);
-  door.Pause(1);
-  door.GetKey(s.MenuEcho);
-  int outcome = 7;
-  if (s.ExitReason != "N") {
-    // Fighting back: each of the four outcomes is as likely.
-    do {
-      Roll(door);
-    } while (s.EventRoll > 8);
-    outcome = static_cast<int>(s.EventRoll);
+  try {
+    door.PlaySound(s.SoundMode, s.MuggerTune);
+    door.PlaySound(s.SoundMode, s.MuggerTune);
+    door.SendText(s.MuggerScreen);
+    door.Pause(1);
+    door.GetKey(s.MenuEcho);
+  } catch (const Failure& failure) {
+    if (failure.caller_gone) s.Cash = MugOutcomeFor(FightBack(door), s.Cash).cash;
+    throw;
   }
+  const int outcome = s.ExitReason == "N" ? 7 : FightBack(door);
   const MugOutcome result = MugOutcomeFor(outcome, s.Cash);
   s.MugResult = result.result;
   s.Cash = result.cash;

@@ -228,6 +228,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, MuggerTest,
                                            MuggerCase{"Y", 0, {4, 9, 5}, 500, kReward},
                                            MuggerCase{"X", 1000, {4, 10, 3}, 0, kPain}));
 
+// Hanging up at the mugger's question is no way to keep the money: the fight is settled as for
+// any key but N, and the hang-up goes on to end the visit.
+TEST_F(EventTestFixture, AHangUpAtTheMuggersQuestionFightsBack) {
+  struct Case {
+    std::int32_t cash;
+    std::vector<int> rolls;  // the event roll, then the fight's rolls
+    std::int32_t left;
+  };
+  for (const Case& m : {Case{1000, {4, 10, 3}, 0}, Case{0, {4, 9, 5}, 500}}) {
+    state.Cash = m.cash;
+    Rolls(1, m.rolls);
+    machine.link.hang_up_after = 0;
+    bool gone = false;
+    try {
+      EventTest(door);
+    } catch (const Failure& failure) {
+      gone = failure.caller_gone;
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(state.Cash, m.left) << m.cash;
+    machine.link.hang_up_after = -1;
+  }
+}
+
 TEST_F(EventTestFixture, MuggerPlaysItsTuneFourTimesAndFlashesTheScreens) {
   state.SoundMode = "Y";
   Rolls(1, {4});
