@@ -103,8 +103,11 @@ TEST_F(LeagueTest, TheCheckSaysHowManyPacketsWaitAndForHowLong) {
   league::SendStandings(game, config, clock, "2026-12", {}, 2);
   const std::filesystem::path waiting =
       *std::filesystem::directory_iterator(game / "league/pending/0015000100c80000");
-  std::filesystem::last_write_time(
-      waiting, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(125));
+  // Half a minute past 2 hours 5 minutes: the seconds clock the check reads may lag the
+  // file clock by a tick, and the age must not fall on a minute's edge.
+  std::filesystem::last_write_time(waiting, std::filesystem::file_time_type::clock::now() -
+                                                std::chrono::minutes(125) -
+                                                std::chrono::seconds(30));
   const std::string lines = Checked(game).first;
   EXPECT_NE(lines.find("warning league packets waiting for the mailer's lock: 1, the oldest for 2 "
                        "hours 5 minutes"),
