@@ -60,6 +60,14 @@ inline int Count(std::string_view text, std::string_view piece) {
   return found;
 }
 
+// `text` with every `from` in it put as `to`.
+inline std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -9,9 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "links/real_line_fixture.h"
@@ -49,7 +50,7 @@ struct ScriptCase {
 };
 
 std::string Filled(std::string text, const fs::path& bbs) {
-  return std::regex_replace(text, std::regex("\\{bbs\\}"), bbs.string());
+  return testing::Replaced(std::move(text), "{bbs}", bbs.string());
 }
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.script; }
@@ -75,7 +76,7 @@ TEST_P(DoorScriptTest, TheCallerReachesTheFirstQuestionAndAHangUpEndsTheDoor) {
         {"/usr/games/corvreel", CORVREEL_BINARY},
         {"/srv/magicka", bbs.string()},
         {"/srv/talisman/temp", bbs.string()}}) {
-    script = std::regex_replace(script, std::regex(from), to);
+    script = testing::Replaced(std::move(script), from, to);
   }
   const fs::path edited = place / c.script;
   testing::WriteFile(edited, script);
@@ -162,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"talisman.sh", {"1"}, {}, "node1/DOOR.SYS",
                    testing::DoorSys("COM1:", "38400", "Jane Doe", "30", "GR"), false}),
     [](const auto& test) {
-      return std::regex_replace(test.param.script, std::regex("[^A-Za-z0-9]"), "_");
+      std::string name = test.param.script;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
     });
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,18 +33,32 @@ const fs::path kFrontEnd = fs::path(CORVREEL_SOURCE_DIR) / "docs" / "bbs" / "fro
 const std::string kPrompt = "Your name for the casino: ";
 const std::string kTelnetOffer = "\xff\xfb\x01";  // IAC WILL ECHO: the door has begun
 
-// The value of `key=` on its line of a file: a setting of the script, a line of a unit.
-std::string Setting(const std::string& text, const std::string& key) {
-  std::smatch found;
-  EXPECT_TRUE(std::regex_search(text, found, std::regex("(^|\\n)" + key + "=([^\\n#]*)")))
-      << key;
-  return std::regex_replace(found[2].str(), std::regex(" +$"), "");
+// Where `key=` begins a line of `text`, a setting of the script or a line of a unit.
+std::size_t SettingAt(const std::string& text, const std::string& key) {
+  const std::string start = key + "=";
+  if (text.starts_with(start)) return 0;
+  const std::size_t at = text.find("\n" + start);
+  return at == std::string::npos ? at : at + 1;
 }
 
-std::string WithSetting(const std::string& text, const std::string& key,
-                        const std::string& value) {
-  return std::regex_replace(text, std::regex("(^|\\n)" + key + "=[^ \\n]*"), "$1" + key + "=" +
-                                                                                  value);
+// The value of `key=` on its line, without a comment or spaces after it.
+std::string Setting(const std::string& text, const std::string& key) {
+  const std::size_t at = SettingAt(text, key);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return "";
+  const std::size_t begin = at + key.size() + 1;
+  std::string value = text.substr(begin, text.find_first_of("\n#", begin) - begin);
+  value.erase(value.find_last_not_of(' ') + 1);
+  return value;
+}
+
+// `text` with the first word after `key=` put as `value`.
+std::string WithSetting(std::string text, const std::string& key, const std::string& value) {
+  const std::size_t at = SettingAt(text, key);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return text;
+  const std::size_t begin = at + key.size() + 1;
+  return text.replace(begin, text.find_first_of(" \n", begin) - begin, value);
 }
 
 // A game directory laid out by corvreel-setup, reels-login edited as the guide says (the game
@@ -73,11 +87,11 @@ class FrontEnd {
     limit = std::stoi(Setting(unit, "ExecStart").substr(
         Setting(unit, "ExecStart").find("max-children=") + 13));
     std::string command = Setting(unit, "ExecStart");
-    command = std::regex_replace(command, std::regex("^/usr/bin/socat "), "exec socat -d -d ");
-    command = std::regex_replace(command, std::regex("TCP-LISTEN:2323"),
-                                 "TCP-LISTEN:0,bind=127.0.0.1");
-    command = std::regex_replace(command, std::regex("/usr/local/bin/reels-login"),
-                                 login.string());
+    const std::string socat = "/usr/bin/socat ";
+    EXPECT_TRUE(command.starts_with(socat)) << command;
+    command = "exec socat -d -d " + command.substr(std::min(socat.size(), command.size()));
+    command = testing::Replaced(command, "TCP-LISTEN:2323", "TCP-LISTEN:0,bind=127.0.0.1");
+    command = testing::Replaced(command, "/usr/local/bin/reels-login", login.string());
     Start(command);
   }
   ~FrontEnd() {
@@ -148,9 +162,13 @@ class FrontEnd {
     close(pipe_ends[1]);
     log_ = pipe_ends[0];
     std::string said;
-    std::smatch port;
-    const std::regex listening("listening on AF=2 127\\.0\\.0\\.1:(\\d+)");
-    while (!std::regex_search(said, port, listening)) {
+    const std::string listening = "listening on AF=2 127.0.0.1:";
+    // The port, once socat has said it and the line after it has begun.
+    const auto port_said = [&] {
+      const std::size_t at = said.find(listening);
+      return at != std::string::npos && said.find('\n', at) != std::string::npos;
+    };
+    while (!port_said()) {
       pollfd ready{log_, POLLIN, 0};
       ASSERT_EQ(poll(&ready, 1, 10000), 1) << "socat never listened: " << said;
       char block[512];
@@ -158,7 +176,7 @@ class FrontEnd {
       ASSERT_GT(got, 0) << "socat ended: " << said;
       said.append(block, static_cast<std::size_t>(got));
     }
-    port_ = std::stoi(port[1].str());
+    port_ = std::stoi(said.substr(said.find(listening) + listening.size()));
   }
 
   fs::path game_, sessions_;
@@ -235,9 +253,9 @@ TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {
   const fs::path units = testing::FreshDir("units");
   for (const char* unit : {"reels-socat.service", "reels-telnet.socket", "reels-telnet@.service"}) {
     testing::WriteFile(units / unit,
-                       std::regex_replace(testing::ReadFile(kFrontEnd / unit),
-                                          std::regex("/usr/local/bin/reels-login"),
-                                          (kFrontEnd / "reels-login").string()));
+                       testing::Replaced(testing::ReadFile(kFrontEnd / unit),
+                                         "/usr/local/bin/reels-login",
+                                         (kFrontEnd / "reels-login").string()));
   }
   const fs::path out = units / "said";
   const std::string command = "cd '" + units.string() +
