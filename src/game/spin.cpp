@@ -1,5 +1,6 @@
 #include "game/spin.h"
 
+#include <array>
 #include <limits>
 #include <string_view>
 
@@ -161,11 +162,17 @@ class Spin {
   // A symbol in a reel window, placed at the window itself: the heart and the note, which some
   // terminals draw as nothing, leave blanks there and move no other cell. The empty symbol
   // leaves the window as it was.
-  void ShowSymbol(float column, float number) {
+  // A spin shows each symbol in each window many times: its bytes are made once a spin.
+  void ShowSymbol(int reel, float number) {
     const std::string& text = Symbol(number);
     if (text.empty()) return;
+    const float column = kReelColumns[reel];
+    std::string& placed = placed_[reel][static_cast<std::size_t>(number)];
+    if (placed.empty()) {
+      placed = PlacedText(text, static_cast<int>(column), static_cast<int>(kReelRow));
+    }
     door_.GotoXY(column, kReelRow);
-    door_.SendText(PlacedText(text, static_cast<int>(column), static_cast<int>(kReelRow)));
+    door_.SendText(placed);
   }
 
   // All three windows turn, the middle one a symbol ahead, then reel 1 stops.
@@ -173,12 +180,12 @@ class Spin {
     for (int turn = 0; turn < 12; ++turn) {
       for (float i = 1; i <= 10; ++i) {
         FramePause();
-        ShowSymbol(kReelColumns[0], i);
-        ShowSymbol(kReelColumns[1], i + 1);
-        ShowSymbol(kReelColumns[2], i);
+        ShowSymbol(0, i);
+        ShowSymbol(1, i + 1);
+        ShowSymbol(2, i);
       }
     }
-    Stop(kReelColumns[0], result, s_.ReelStopTune1);
+    Stop(0, result, s_.ReelStopTune1);
   }
 
   // The middle and right windows turn, the right one a symbol behind, then reel 2 stops.
@@ -186,11 +193,11 @@ class Spin {
     for (int turn = 0; turn < 6; ++turn) {
       for (float i = 1; i <= 8; ++i) {
         FramePause();
-        ShowSymbol(kReelColumns[1], i);
-        ShowSymbol(kReelColumns[2], i - 1);
+        ShowSymbol(1, i);
+        ShowSymbol(2, i - 1);
       }
     }
-    Stop(kReelColumns[1], result, s_.ReelStopTune2);
+    Stop(1, result, s_.ReelStopTune2);
   }
 
   // The right window turns alone, then reel 3 stops.
@@ -198,15 +205,15 @@ class Spin {
     for (int turn = 0; turn < 9; ++turn) {
       for (float i = 1; i <= 10; ++i) {
         FramePause();
-        ShowSymbol(kReelColumns[2], i);
+        ShowSymbol(2, i);
       }
     }
-    Stop(kReelColumns[2], result, s_.ReelStopTune3);
+    Stop(2, result, s_.ReelStopTune3);
   }
 
   // A reel shows its result and its stop tune plays.
-  void Stop(float column, float result, const std::string& tune) {
-    ShowSymbol(column, result);
+  void Stop(int reel, float result, const std::string& tune) {
+    ShowSymbol(reel, result);
     door_.PlaySound(s_.SoundMode, tune);
   }
 
@@ -261,6 +268,7 @@ class Spin {
   float reels_[3] = {0, 0, 0};  // the reels drawn so far
   int drawn_ = 0;               // how many of them
   bool paid_ = false;
+  std::array<decltype(SessionState::ReelSymbols), 3> placed_;  // by reel and symbol number
 };
 
 }  // namespace

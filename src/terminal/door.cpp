@@ -122,14 +122,14 @@ void Door::SendText(std::string_view text) {
 }
 
 void Door::GotoXY(float column, float row) {
-  s.CSI = "\x1b[";
-  const std::string move = s.CSI + PlainNumber(row) + ";" + PlainNumber(column) + "H";
-  to_console_ += move;
-  if (Remote()) {
-    to_caller_ += move;
-    KeepOnScreen(move);
-  }
-  Gathered();
+  constexpr std::string_view kCsi = "\x1b[";
+  if (s.CSI != kCsi) s.CSI = kCsi;
+  std::string move(kCsi);
+  move += PlainNumber(row);
+  move += ';';
+  move += PlainNumber(column);
+  move += 'H';
+  SendText(move);
 }
 
 void Door::ToCaller(std::string_view bytes) {
