@@ -38,7 +38,7 @@ import socket_link  # noqa: E402  (the door on a handed-over socket)
 import visit  # noqa: E402  (the door on a pseudo-terminal)
 
 STARTUP_ROUNDS = 21
-MEMORY_ROUNDS = 3
+MEMORY_ROUNDS = 5
 LATENCY_ROUNDS = 8
 KEYS_PER_ROUND = 50
 SYSCALL_KEYS = 200
