@@ -161,8 +161,8 @@ class Spin {
 
   // A symbol in a reel window, placed at the window itself: the heart and the note, which some
   // terminals draw as nothing, leave blanks there and move no other cell. The empty symbol
-  // leaves the window as it was.
-  // A spin shows each symbol in each window many times: its bytes are made once a spin.
+  // leaves the window as it was. A spin shows each symbol in each window many times: its bytes
+  // are made once a spin.
   void ShowSymbol(int reel, float number) {
     const std::string& text = Symbol(number);
     if (text.empty()) return;
