@@ -63,6 +63,21 @@ void CloseLine(Door& door) {
   if (door.io.link != nullptr) door.io.link->Close();
 }
 
+// A remote caller's line whose carrier is down: the caller has hung up.
+bool CarrierLost(Door& door) {
+  return door.io.link != nullptr && door.s.CommPort != "LOCAL" &&
+         (door.io.link->ModemStatus() & 0x80) == 0;
+}
+
+// A failure of the caller's line itself once its carrier is down, such as the last write that
+// timed out waiting for the modem's lines: the caller hung up, and the visit ends as on any
+// hang-up, keeping what was played.
+bool HungUp(Door& door, const Failure& failure) {
+  if (failure.caller_gone) return true;
+  return (failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo) &&
+         CarrierLost(door);
+}
+
 // The retry rules for a failing write to the caller's line; true to write again.
 bool RetryLink(Door& door, const Failure& failure, int& device_errors) {
   if (failure.caller_gone) return false;
@@ -106,9 +121,7 @@ int EndWithReports(Door& door, const Failure& failure, const Failure* dropped_sa
       CloseLine(door);
       return kFatalStatus;
     }
-    const bool remote = door.io.link != nullptr && door.s.CommPort != "LOCAL";
-    const bool carrier = remote && (door.io.link->ModemStatus() & 0x80) != 0;
-    const std::string_view notice = remote && !carrier ? kLostCarrier : kFatalError;
+    const std::string_view notice = CarrierLost(door) ? kLostCarrier : kFatalError;
     door.ToConsole(std::string(kNoticeAt) + std::string(notice) + "\r\n\r\n\r\n");
     Report(door, failure);
     if (dropped_save != nullptr) Report(door, *dropped_save);
@@ -171,7 +184,7 @@ int RunWithErrorTrap(Door& door, const std::function<void()>& body) {
   } catch (const ProgramEnd& end) {
     return end.status;
   } catch (const Failure& failure) {
-    if (failure.caller_gone) return EndOnHangUp(door, failure);
+    if (HungUp(door, failure)) return EndOnHangUp(door, failure);
     return EndOnFailure(door, failure);
   } catch (const std::bad_alloc& fault) {
     return EndOnFailure(door, AsFailure(code::kOutOfMemory, fault));

@@ -32,8 +32,9 @@ int RunWithErrorTrap(Door& door, const std::function<void()>& body);
 // report, a pause for the sysop to read it, and the line closed. Returns kFatalStatus.
 int EndOnFailure(Door& door, const Failure& failure);
 
-// The trap's end for a hang-up: door.keep_on_hang_up first, then EndOnFailure, whose report is
-// followed by one for a save that failed (its device marked "hang-up save dropped").
+// The trap's end for a hang-up (the caller gone, or the line failing with its carrier down):
+// door.keep_on_hang_up first, then EndOnFailure, whose report is followed by one for a save that
+// failed (its device marked "hang-up save dropped").
 int EndOnHangUp(Door& door, const Failure& hang_up);
 
 }  // namespace corvreel

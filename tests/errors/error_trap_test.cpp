@@ -100,20 +100,31 @@ TEST_F(ErrorTrapTest, AHungUpCallerIsALostCarrierAtOnce) {
 
 // A hang-up saves what the visit keeps before its report; any other failure saves nothing (it
 // may mean the record is wrong); a save that fails is reported after the hang-up, as dropped.
+// A line that fails with its carrier down is a hang-up too, however it failed.
 TEST_F(ErrorTrapTest, AHangUpKeepsWhatThePlayKeepsAndOtherFailuresKeepNothing) {
   struct {
+    const char* what;
     Failure failure;
+    bool carrier;
     bool save_fails;
     bool kept;
     int reports;
   } cases[] = {
-      {Gone(), false, true, 1},
-      {Gone(), true, true, 2},
-      {Failure(code::kInputPastEnd, "Player.$$$", "cut short"), false, false, 1},
-      {Failure(code::kDeviceIo, "COM2:", "I/O error"), false, false, 1},
+      {"a hang-up", Gone(), false, false, true, 1},
+      {"a hang-up whose save fails", Gone(), false, true, true, 2},
+      {"a player file cut short", Failure(code::kInputPastEnd, "Player.$$$", "cut short"), false,
+       false, false, 1},
+      {"a device error", Failure(code::kDeviceIo, "COM2:", "I/O error"), true, false, false, 1},
+      {"a time-out with the carrier up", Failure(code::kDeviceTimeout, "COM2:", "lines down"),
+       true, false, false, 1},
+      {"a time-out with the carrier down", Failure(code::kDeviceTimeout, "COM2:", "lines down"),
+       false, false, true, 1},
+      {"a device error with the carrier down", Failure(code::kDeviceIo, "COM2:", "I/O error"),
+       false, false, true, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.failure.code);
+    SCOPED_TRACE(c.what);
+    line.carrier = c.carrier;
     std::filesystem::remove(dir / "Dorerror.dat");
     state.DeviceTimeoutRetries = 0;
     InstallErrorTrap(door);
