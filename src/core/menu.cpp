@@ -218,6 +218,9 @@ constexpr MenuCommand kCommands[] = {
 MenuStep MenuWait(Visit& visit) {
   Door& door = visit.door;
   SessionState& s = visit.s;
+  // Blanked on the fields' own black: in the terminal's default colours, on a light terminal,
+  // the blanks left of the amounts would show as holes in the machine.
+  door.SendText(kBetColour);
   door.GotoXY(15, 12);
   door.SendText(kAmountBlanks);
   door.GotoXY(32, 12);

@@ -75,7 +75,7 @@ TEST_F(MenuTest, BetAndCashEndAtTheirColumns) {
   EXPECT_EQ(Key("x"), MenuStep::kMenuWait);
   // " 500" from column 21 to 24; " 12,345,678" from column 33 to 43.
   EXPECT_EQ(Caller(),
-            "\x1b[12;15H            \x1b[12;32H            "
+            "\x1b[1;36;40m\x1b[12;15H            \x1b[12;32H            "
             "\x1b[12;21H\x1b[1;36;40m 500\x1b[12;33H 12,345,678\x1b[0m");
 }
 

@@ -1,6 +1,7 @@
 // A visit on a terminal whose own background is white (xterm's default): the door draws every
 // glyph on a background it sets itself, so nothing it shows falls on the terminal's default
-// background, where bright reels, numbers and texts would be unreadable.
+// background, where bright reels, numbers and texts would be unreadable and its blanks would
+// show as holes.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -35,14 +36,16 @@ struct WhiteTerminal : VtermScreen {
     vterm_color_rgb(&white, 255, 255, 255);
     SetDefaultColours(black, white);
   }
-  // The cells (up to five) that show a glyph on the terminal's own background.
+  // The cells (up to five) the door wrote, a glyph or a blank, that show the terminal's own
+  // background: a blank there is a white hole in the door's black. Cells never written (or
+  // erased) are not the door's drawing.
   std::string GlyphsOnDefault() const {
     std::ostringstream found;
     int count = 0;
     for (int row = 1; row <= rows() && count < 5; ++row) {
       for (int column = 1; column <= columns() && count < 5; ++column) {
         const Cell cell = At(column, row);
-        if (cell.chars.empty() || cell.chars == U" " || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
+        if (cell.chars.empty() || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
           continue;
         }
         ++count;
