@@ -17,6 +17,10 @@ struct Flood {
   const char* name;
   bool telnet;
   std::string (*bytes)(std::size_t size);
+  // Whether the flood holds keys an amount's field takes (a blank, digits, letters), with telnet
+  // off and with it on; when it holds none, the field gets only what the caller types after it.
+  bool typed;
+  bool typed_under_telnet;
 };
 
 std::string Repeat(std::string_view unit, std::size_t size) {
@@ -26,22 +30,29 @@ std::string Repeat(std::string_view unit, std::size_t size) {
 }
 
 const Flood kFloods[] = {
-    {"a pasted text", false, [](std::size_t n) { return Repeat("The quick brown fox.\r\n", n); }},
-    {"0xFF without telnet", false, [](std::size_t n) { return std::string(n, '\xff'); }},
-    {"IAC IAC under telnet", true, [](std::size_t n) { return Repeat("\xff\xff", n); }},
+    {"a pasted text", false, [](std::size_t n) { return Repeat("The quick brown fox.\r\n", n); },
+     true, true},
+    {"0xFF without telnet", false, [](std::size_t n) { return std::string(n, '\xff'); }, false,
+     false},
+    {"IAC IAC under telnet", true, [](std::size_t n) { return Repeat("\xff\xff", n); }, false,
+     false},
+    // Without telnet, its x's are letters.
     {"an open subnegotiation", true,
-     [](std::size_t n) { return "\xff\xfa\x18" + std::string(n, 'x'); }},
-    {"option requests", true, [](std::size_t n) { return Repeat("\xff\xfd\x18\xff\xfb\x1f", n); }},
+     [](std::size_t n) { return "\xff\xfa\x18" + std::string(n, 'x'); }, true, false},
+    {"option requests", true, [](std::size_t n) { return Repeat("\xff\xfd\x18\xff\xfb\x1f", n); },
+     false, false},
     {"an endless escape sequence", false,
-     [](std::size_t n) { return "\x1b[" + std::string(n, '1'); }},
-    {"cursor position reports", false, [](std::size_t n) { return Repeat("\x1b[12;40R", n); }},
+     [](std::size_t n) { return "\x1b[" + std::string(n, '1'); }, false, false},
+    {"cursor position reports", false, [](std::size_t n) { return Repeat("\x1b[12;40R", n); },
+     false, false},
     {"random bytes", true,
      [](std::size_t n) {
        std::mt19937 random(1994);
        std::string out(n, '\0');
        for (char& c : out) c = static_cast<char>(random());
        return out;
-     }},
+     },
+     true, true},
 };
 
 TEST(CallerFlood, WhatIsHeldStaysWithinItsBoundWhateverComes) {
@@ -71,7 +82,8 @@ TEST(CallerFlood, WhatIsHeldStaysWithinItsBoundWhateverComes) {
 // The same floods at an entry field that refuses most of what comes (the bank's), with telnet
 // on and off, and in UTF-8: every refused key is echoed and taken back, and what the door
 // gathers of those answers (and of the console's) never passes its bound however long the
-// flood; it leaves in writes of a bounded size, and the field still takes the amount typed.
+// flood; it leaves in writes of a bounded size, and, after a flood of nothing it takes, the
+// field reads all of it and then takes the amount typed, 5, and nothing else.
 struct FloodAtAField : DoorTest {
   void Run(const Flood& flood, bool telnet, CharsetChoice charset) {
     machine.link.telnet = telnet;
@@ -82,8 +94,9 @@ struct FloodAtAField : DoorTest {
     machine.input.Remote(telnet ? "\xff\xf0\x1b\x1b" : "\x1b\x1b", 1);
     machine.input.Remote("\b5\r", 1);
     const std::string amount = door.InputField(10, 48, 11);
-    if (machine.link.waiting.empty()) {
-      EXPECT_TRUE(amount == "5" || amount.size() == 10) << amount;
+    if (!(telnet ? flood.typed_under_telnet : flood.typed)) {
+      EXPECT_EQ(amount, "5");
+      EXPECT_TRUE(machine.link.waiting.empty()) << machine.link.waiting.size() << " bytes unread";
     }
     door.FlushOutput();
     // Room for a bound and what one piece of output adds to it, on each screen; a write of at
