@@ -65,11 +65,15 @@ const Opening kTelnet{"\xff\xfb\x01\xff\xfb\x03", "\xff\xfd\x01\xff\xfd\x03"};
 const std::string kTerminalQuestion = "\x1b[0c\x1b[6n\xef\xbb\xbf\x1b[6n";
 
 // The answers as a line-mode client sends them: a line at a time, ended as clients end them.
+// The LF of the line at the machine comes late, once the next question shows, as a network may
+// deliver it: the rest of that Enter, never an Enter of its own (which would answer the
+// question with its default, Y). An empty prompt: sent at once.
 const std::vector<Answer> kWholeLines = {
     {prompt::kSound, "\r\n"},   {prompt::kNews, std::string("\r\0", 2)},
-    {prompt::kBank, "100\r\n"}, {prompt::kMenu, "q"},
-    {prompt::kLastMonth, "N"},
+    {prompt::kBank, "100\r\n"}, {prompt::kMenu, "q\r"},
+    {prompt::kLastMonth, "\n"},  {"", "N\r\n"},
 };
+const char* const kNoLastMonth = "No Last Month's ScoreBoard";
 
 struct Line {
   const char* name;
@@ -135,7 +139,7 @@ const Line kLines[] = {
      &kWholeLines,
      // The withdrawal was echoed whole.
      {kName, "100\r"},
-     {kStatusLine},
+     {kStatusLine, kNoLastMonth},
      "console.txt",
      " SOCKET GR "},
     // The door kits' form (Mystic's -SOCKET %H) with DOOR32.SYS saying 0/-1: the handle takes
@@ -212,7 +216,7 @@ TEST_P(WholeVisit, EndsWithThePlayerSavedAndNoReport) {
   }
   if (line.answers == &kWholeLines) {
     for (const Answer& answer : kWholeLines) {
-      ASSERT_TRUE(far_end.Await(answer.prompt)) << answer.prompt;
+      if (!answer.prompt.empty()) ASSERT_TRUE(far_end.Await(answer.prompt)) << answer.prompt;
       far_end.Send(answer.keys);
     }
   } else {
