@@ -40,8 +40,9 @@ void ShowNameOnFirstScreen(Door& door) {
 }
 
 // From the first screen to the news: the caller's name, the status line and the sound prompt.
-// The player file's backup is written once the first screen has gone out.
-void OpeningScreens(Door& door, const std::string& backup) {
+// The player file is made sure of and backed up once the first screen has gone out: nothing
+// before it needs the file, and its lock and backup would keep the caller waiting.
+void OpeningScreens(Door& door) {
   SessionState& s = door.s;
   if (!FindFile(door.dir, "FIRST.IMG")) {
     door.LocalLine("No FIRST.IMG File in this directory. Terminating..");
@@ -53,7 +54,7 @@ void OpeningScreens(Door& door, const std::string& backup) {
   s.MenuEcho = "N";
   door.StatusLine();
   door.Pause(1.0);
-  BackUpPlayerFile(door, backup);
+  EnsurePlayerFile(door);
 
   door.GotoXY(1, 24);
   door.SendText(s.CSI + "0;5;30;47m" + s.CSI + "2K" + std::string(kSoundPrompt) + s.CSI + "0m");
@@ -84,7 +85,6 @@ void OpeningScreens(Door& door, const std::string& backup) {
   // visit at the opening screens.
   PrepareScreenTexts(s);
   PrepareRecordTexts(s);
-  const std::string backup = EnsurePlayerFile(door);
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);
@@ -103,7 +103,7 @@ void OpeningScreens(Door& door, const std::string& backup) {
   ComputeSpeedFactor(s);
 
   door.StartVisitClock();
-  OpeningScreens(door, backup);
+  OpeningScreens(door);
 
   s.Bet = 0;
   s.Cash = 1000;

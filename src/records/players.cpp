@@ -114,22 +114,21 @@ void CopyTextFile(Door& door, std::string_view source, std::string_view destinat
   WriteFileAtomically(GamePath(door, destination), copy, door.s.CurrentFile);
 }
 
-std::string EnsurePlayerFile(Door& door) {
+void EnsurePlayerFile(Door& door) {
   door.s.CurrentFile = std::string(files::kPlayers);
-  const RecordLock lock = LockPlayerFile(door);
+  std::optional<RecordLock> lock(LockPlayerFile(door));
   if (!FindFile(door.dir, files::kPlayers)) {
     door.LocalLine("Cannot find a Player.$$$ File. Creating one..");
     WriteFileAtomically(door.dir / std::string(files::kPlayers), "", std::string(files::kPlayers));
   }
-  // The copy as CopyTextFile makes it.
-  return CopyOfTextFile(door, files::kPlayers);
-}
-
-void BackUpPlayerFile(Door& door, const std::string& copy) {
-  door.s.CurrentFile = std::string(files::kPlayers);
-  const RecordLock lock = LockPlayerFile(door);
+  // The copy as CopyTextFile makes it, in place before the lock goes: a later visit's copy
+  // always replaces an earlier one's.
+  const std::string copy = CopyOfTextFile(door, files::kPlayers);
   door.s.CurrentFile = std::string(files::kBackup);
-  WriteFileAtomically(GamePath(door, files::kBackup), copy, door.s.CurrentFile);
+  UnflushedFile backup = ReplaceFileUnflushed(GamePath(door, files::kBackup), copy,
+                                              door.s.CurrentFile);
+  lock.reset();
+  backup.Flush();
 }
 
 void MonthlyRollover(Door& door, PlayerTable& players) {

@@ -15,15 +15,13 @@ namespace corvreel {
 // replaces the destination whole. A missing source ends the program with a note to the sysop.
 void CopyTextFile(Door& door, std::string_view source, std::string_view destination);
 
-// Start-up: creates an empty Player.$$$ when there is none (telling the sysop), and returns the
-// copy of it that BackUpPlayerFile writes to Player.$BU: taken here, under the lock, as the
-// visit found the file. Writing it waits until the caller has the first screen: a new file made
-// and renamed into place is the dearest part of start-up, and a copy of a file that is itself
-// intact need not hold the caller up (no save comes before it).
-std::string EnsurePlayerFile(Door& door);
-
-// Writes the copy EnsurePlayerFile took to Player.$BU, replaced whole, under the lock.
-void BackUpPlayerFile(Door& door, const std::string& copy);
+// Start-up, once the caller has the first screen: creates an empty Player.$$$ when there is none
+// (telling the sysop), and copies it to Player.$BU as CopyTextFile would, so that the backup holds
+// the player file as the latest visit found it. The copy is taken and renamed into place under
+// the lock, in the order the visits take it; its flushes to disk come after the lock is let go,
+// so that no node waits for the disk on another's backup (a power cut before them may cost the
+// backup, never the player file, which every change flushes before it lets the lock go).
+void EnsurePlayerFile(Door& door);
 
 // Start-up: the month test. Sets Bet 0, Cash 1000, IsNewPlayer 1 and PlayerFileDate. When the
 // player file was started in another month, archives it as player.LMO and the scoreboard as

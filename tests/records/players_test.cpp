@@ -57,7 +57,7 @@ int FailureCodeOf(const std::function<void()>& action) {
 }
 
 TEST_F(RecordsTest, MissingPlayerFileIsCreatedAndBackedUp) {
-  BackUpPlayerFile(door, EnsurePlayerFile(door));
+  EnsurePlayerFile(door);
   EXPECT_EQ(Console(), "Cannot find a Player.$$$ File. Creating one..\r\n");
   EXPECT_EQ(PlayersFile(), "");
   EXPECT_EQ(ReadFile(dir / "Player.$BU"), "");
@@ -66,26 +66,27 @@ TEST_F(RecordsTest, MissingPlayerFileIsCreatedAndBackedUp) {
 TEST_F(RecordsTest, BackupEndsEveryLineWithCrLfAndIsFoundWhateverItsCase) {
   WriteFile(dir / "player.$$$", "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y");
   WriteFile(dir / "PLAYER.$BU", "OLD\r\n");
-  BackUpPlayerFile(door, EnsurePlayerFile(door));
+  EnsurePlayerFile(door);
   EXPECT_EQ(Console(), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "Player.$$$"));
   EXPECT_EQ(ReadFile(dir / "PLAYER.$BU"), "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n");
 }
 
-TEST_F(RecordsTest, TheBackupIsThePlayerFileAsTheVisitFoundIt) {
+TEST_F(RecordsTest, TheBackupIsThePlayerFileAsTheLatestVisitFoundIt) {
   WritePlayers(kThreePlayers);
   WriteFile(dir / "Player.$BU", "OLD\r\n");
-  const std::string copy = EnsurePlayerFile(door);
-  // Nothing is written before the first screen; another node saves meanwhile.
-  EXPECT_EQ(ReadFile(dir / "Player.$BU"), "OLD\r\n");
-  WritePlayers(std::string(kThreePlayers) + "LATE,LATE, 1, 1, 0,12-10-1994,N\r\n");
-  BackUpPlayerFile(door, copy);
-  // The old backup replaced whole by the file as the visit found it, nothing left beside it.
+  EnsurePlayerFile(door);
+  // The old backup replaced whole, nothing left beside it.
   EXPECT_EQ(ReadFile(dir / "Player.$BU"), kThreePlayers);
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
   EXPECT_EQ(state.CurrentFile, "Player.$BU");
+  // Another node saves, and a visit starts after it.
+  WritePlayers(std::string(kThreePlayers) + "LATE,LATE, 1, 1, 0,12-10-1994,N\r\n");
+  EnsurePlayerFile(door);
+  EXPECT_EQ(ReadFile(dir / "Player.$BU"),
+            std::string(kThreePlayers) + "LATE,LATE, 1, 1, 0,12-10-1994,N\r\n");
 }
 
 struct RolloverCase {
@@ -378,7 +379,6 @@ TEST_F(RecordsTest, LockHeldByAnotherNodeIsWaitedForUpToItsBound) {
       [&] { SavePlayers(door, players); },
       [&] { MonthlyRollover(door, players); },
       [&] { EnsurePlayerFile(door); },
-      [&] { BackUpPlayerFile(door, kThreePlayers); },
   };
   auto other_node = RecordLock::TryExclusive(dir / "Player.LCK", "Player.LCK");
   ASSERT_TRUE(other_node);
