@@ -125,8 +125,8 @@ void EnsurePlayerFile(Door& door) {
   // always replaces an earlier one's.
   const std::string copy = CopyOfTextFile(door, files::kPlayers);
   door.s.CurrentFile = std::string(files::kBackup);
-  UnflushedFile backup = ReplaceFileUnflushed(GamePath(door, files::kBackup), copy,
-                                              door.s.CurrentFile);
+  UnflushedFile backup =
+      ReplaceFileUnflushed(GamePath(door, files::kBackup), copy, door.s.CurrentFile);
   lock.reset();
   backup.Flush();
 }

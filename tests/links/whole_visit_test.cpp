@@ -71,7 +71,7 @@ const std::string kTerminalQuestion = "\x1b[0c\x1b[6n\xef\xbb\xbf\x1b[6n";
 const std::vector<Answer> kWholeLines = {
     {prompt::kSound, "\r\n"},   {prompt::kNews, std::string("\r\0", 2)},
     {prompt::kBank, "100\r\n"}, {prompt::kMenu, "q\r"},
-    {prompt::kLastMonth, "\n"},  {"", "N\r\n"},
+    {prompt::kLastMonth, "\n"}, {"", "N\r\n"},
 };
 const char* const kNoLastMonth = "No Last Month's ScoreBoard";
 

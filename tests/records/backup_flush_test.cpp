@@ -34,8 +34,9 @@ void NoteFlush(int fd) {
   const fs::path flushed = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
   const bool folder = fs::equivalent(flushed, watched_lock->parent_path(), error);
   const bool held = RecordLock::HeldElsewhere(*watched_lock, "Player.LCK").value_or(false);
-  seen_flushes.push_back((folder ? std::string("the game directory") : flushed.filename().string()) +
-                         (held ? ", lock held" : ", lock free"));
+  seen_flushes.push_back(
+      (folder ? std::string("the game directory") : flushed.filename().string()) +
+      (held ? ", lock held" : ", lock free"));
 }
 
 }  // namespace
@@ -54,12 +55,12 @@ extern "C" int fdatasync(int fd) {
 namespace corvreel {
 namespace {
 
-using testing::RecordsTest;
-using testing::WriteFile;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
+using testing::RecordsTest;
 using ::testing::StartsWith;
+using testing::WriteFile;
 
 struct BackupFlushTest : RecordsTest {
   BackupFlushTest() { watched_lock = dir / "Player.LCK"; }
@@ -73,8 +74,7 @@ TEST_F(BackupFlushTest, TheBackupsFileAndFolderAreFlushedOnlyOnceTheLockIsLetGo)
   WritePlayers("12-01-1994\r\nAL,ACE, 9000, 40, 0,12-08-1994,Y\r\n");
   WriteFile(dir / "Player.$BU", "OLD\r\n");
   EnsurePlayerFile(door);
-  EXPECT_THAT(seen_flushes,
-              ElementsAre("Player.$BU, lock free", "the game directory, lock free"));
+  EXPECT_THAT(seen_flushes, ElementsAre("Player.$BU, lock free", "the game directory, lock free"));
   EXPECT_EQ(testing::ReadFile(dir / "Player.$BU"),
             "12-01-1994\r\nAL,ACE, 9000, 40, 0,12-08-1994,Y\r\n");
 }
@@ -82,10 +82,9 @@ TEST_F(BackupFlushTest, TheBackupsFileAndFolderAreFlushedOnlyOnceTheLockIsLetGo)
 // A player file made anew is the game's own data: it is flushed before another node may read it.
 TEST_F(BackupFlushTest, APlayerFileMadeAnewIsFlushedUnderTheLock) {
   EnsurePlayerFile(door);
-  EXPECT_THAT(seen_flushes,
-              ElementsAre(AllOf(StartsWith(".Player.$$$."), EndsWith(", lock held")),
-                          "the game directory, lock held", "Player.$BU, lock free",
-                          "the game directory, lock free"));
+  EXPECT_THAT(seen_flushes, ElementsAre(AllOf(StartsWith(".Player.$$$."), EndsWith(", lock held")),
+                                        "the game directory, lock held", "Player.$BU, lock free",
+                                        "the game directory, lock free"));
 }
 
 }  // namespace
