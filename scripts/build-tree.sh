@@ -9,8 +9,9 @@
 #
 # Sets `build` to the tree's folder (`build_folder`, when set, puts the tree there instead). Extra
 # arguments go to cmake (-DCORVREEL_TESTS=OFF ...).
-# Installs what building needs when it is missing. Objects come from ccache, with paths relative
-# to the source tree, so another checkout of it reuses them.
+# Installs what building needs (scripts/deps) once per tree, and again when scripts/deps changes.
+# Builds run as many compilers as there are processors. Objects come from ccache, with paths
+# relative to the source tree, so another checkout of it reuses them.
 
 # Installs the Debian packages named, when missing.
 install_missing() {
@@ -30,9 +31,10 @@ install_missing() {
 configure_tree() {
   local kind=$1
   shift
-  scripts/deps
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-  local options=()
+  # cmake --build hands this to ninja, whose own default runs two compilers more than that.
+  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+  local options=() packages=()
   case $kind in
     plain)
       build=build
@@ -44,7 +46,7 @@ configure_tree() {
       ;;
     sanitize)
       # Debian's clang 16: clang 14 cannot compile <source_location> from libstdc++ 12.
-      install_missing clang-16 libfuzzer-16-dev libclang-rt-16-dev
+      packages=(clang-16 libfuzzer-16-dev libclang-rt-16-dev)
       build=build-sanitize
       options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16
                -DCORVREEL_SANITIZE=ON -DCORVREEL_FUZZ=ON)
@@ -55,5 +57,13 @@ configure_tree() {
       ;;
   esac
   build=${build_folder:-$build}
+  # Asking dpkg and apt at every configure cost seconds, and failed while another apt ran.
+  local stamp=$build/.deps-installed
+  if [ ! -e "$stamp" ] || [ scripts/deps -nt "$stamp" ]; then
+    scripts/deps
+    install_missing "${packages[@]}"
+    mkdir -p "$build"
+    touch "$stamp"
+  fi
   cmake -S . -B "$build" -G Ninja "${options[@]}" "$@" >/dev/null
 }
