@@ -40,8 +40,9 @@ void ShowNameOnFirstScreen(Door& door) {
 }
 
 // From the first screen to the news: the caller's name, the status line and the sound prompt.
-// The player file is made sure of and backed up once the first screen has gone out: nothing
-// before it needs the file, and its lock and backup would keep the caller waiting.
+// What start-up can do once the first screen has gone out waits for it: the prepared texts, and
+// the player file made sure of and backed up (nothing before needs them; its lock and backup
+// would keep the caller waiting).
 void OpeningScreens(Door& door) {
   SessionState& s = door.s;
   if (!FindFile(door.dir, "FIRST.IMG")) {
@@ -51,6 +52,12 @@ void OpeningScreens(Door& door) {
   s.CurrentFile = "First.Img";
   ShowScreenFile(door, "FIRST.IMG", "Y");
   ShowNameOnFirstScreen(door);
+  // The caller has the first screen; the texts the visit prepares once are built while it is
+  // read. All at once, before the status line's watchdog could end the visit: the goodbye box
+  // must be there.
+  door.FlushOutput();
+  PrepareScreenTexts(s);
+  PrepareRecordTexts(s);
   s.MenuEcho = "N";
   door.StatusLine();
   door.Pause(1.0);
@@ -81,10 +88,6 @@ void OpeningScreens(Door& door) {
   s.MinutesLeft = 1;
   InstallSysopKeys(door);
   door.ToConsole("\x1b[1;1H\x1b[?25l");
-  // All the prepared texts at once: the goodbye box must be there should the watchdog end the
-  // visit at the opening screens.
-  PrepareScreenTexts(s);
-  PrepareRecordTexts(s);
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);

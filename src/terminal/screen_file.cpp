@@ -45,8 +45,9 @@ void ShowScreenFile(Door& door, std::string_view name, std::string_view clear) {
   // the CR that the line adds itself.
   std::size_t at = 0;
   while (at < content.size()) {
-    std::size_t end = content.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = content.size();
+    // A plain scan: find_first_of looks up each byte in its set with a call of its own.
+    std::size_t end = at;
+    while (end < content.size() && content[end] != '\r' && content[end] != '\n') ++end;
     const std::string_view line(content.data() + at, end - at);
     door.ToConsole(line);
     door.ToConsole("\r\n");
