@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import socket_link  # noqa: E402  (the door on a handed-over socket)
 import visit  # noqa: E402  (the door on a pseudo-terminal)
 
-STARTUP_ROUNDS = 21
+STARTUP_ROUNDS = 31
 MEMORY_ROUNDS = 5
 LATENCY_ROUNDS = 8
 KEYS_PER_ROUND = 50
