@@ -6,9 +6,9 @@
 RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.json (Google
 Benchmark's JSON), idle.json and stdio_spin.json (from visit.py), socket_idle.json (from
 socket_link.py), startup.json, memory.json, latency.json and syscalls.json (from ratios.py: each
-against its baselines), nodes_idle.json (from nodes.py) and nodes_saving.json, hang_up_saves.json and kills.json
-(from bench_nodes); a file that is missing or holds an error shows as "not measured" with its
-reason.
+against its baselines), nodes_idle.json (from nodes.py), nodes_saving.json, hang_up_saves.json
+and kills.json (from bench_nodes) and crowd_PLACE_DISK_CALLERS.json (from crowd.py); a file that
+is missing or holds an error shows as "not measured" with its reason.
 """
 
 import json
@@ -256,6 +256,36 @@ def main():
             against_quiet(e, "stalled"), e["stalled"]["exit"]),
         "≤ 7 s past the stall, < 8 MiB",
         lambda e: e["stalled"]["seconds"] < 8 and e["stalled"]["peak_mib"] < 8)
+
+    def crowd_text(e, t):
+        held = e["held_share_of_each_second"]
+        text = ("holds median %.2f ms, p99 %.1f ms, longest %.1f ms (**%.1f×** tmpfs's longest, "
+                "%.1f ms); without a flush p99 %.1f ms, longest %.1f ms; the lock held at most "
+                "%.0f%% of a second; %.0f starts/s (tmpfs %.0f/s); errors: %s; %d of %d players "
+                "played; %s" % (
+                    e["holds"]["p50_ms"], e["holds"]["p99_ms"], e["holds"]["max_ms"],
+                    e["holds"]["max_ms"] / t["holds"]["max_ms"], t["holds"]["max_ms"],
+                    e["holds_not_flushing"]["p99_ms"], e["holds_not_flushing"]["max_ms"],
+                    100 * held["max"], e["starts_per_second"], t["starts_per_second"],
+                    ", ".join("%s × %d" % item for item in sorted(e["error_codes"].items()))
+                    or "none", e["played"], e["returning"],
+                    "%d records wrong" % e["records_wrong_count"] if e["records_wrong_count"]
+                    else "every record right"))
+        return text
+
+    for callers in (100, 400):
+        for disk, how in (("quiet", "a quiet disk"),
+                          ("busy", "two other writers flushing to it (dd oflag=dsync)")):
+            ext4 = load(folder, "crowd_ext4_%s_%d.json" % (disk, callers))
+            tmpfs = load(folder, "crowd_tmpfs_%s_%d.json" % (disk, callers))
+            entry = ext4 if "error" in ext4 else (tmpfs if "error" in tmpfs else ext4)
+            row("a crowd at the door: %d callers at once (%d players of a full table, the rest "
+                "turned away) on ext4, %s: the player file's lock beside a tmpfs" % (
+                    callers, callers // 4, how), entry,
+                lambda e, t=tmpfs: crowd_text(e, t),
+                "no error 70 or 9; every record right",
+                lambda e: not set(e["error_codes"]) & {"70", "9"}
+                and e["records_wrong_count"] == 0 and list(e["exit_statuses"]) == ["0"])
 
     league_sync = load(folder, "league_sync.json")
     league_hub = load(folder, "league_hub.json")
