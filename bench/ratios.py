@@ -352,6 +352,8 @@ def syscalls(bench_bin, assets, doors):
 
 def main():
     figure, bench_bin, assets = sys.argv[1:4]
+    # The launchers run in the game directories: a path from bench/run's folder would not do.
+    bench_bin = os.path.abspath(bench_bin)
     doors = sys.argv[4:]
     measure = {"startup": startup, "memory": memory, "latency": latency,
                "syscalls": syscalls}[figure]
