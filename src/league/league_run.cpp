@@ -181,13 +181,17 @@ int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
 void WriteLeaguePages(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
   const std::string month = MonthOfDate(clock.DateText());
   const std::vector<LeagueRow> rows = LeagueTopTen(KeptPackets(dir, config, month), config);
+  PageFacts facts;
+  facts.made = UtcStamp(clock.DateText(), clock.TimeText());
+  facts.last_month = MonthAfter(month, -1);
+  facts.last_rows = LeagueTopTen(KeptPackets(dir, config, facts.last_month, paths::kLast), config);
   const auto path = [&](std::string_view name) {
     const auto found = FindFile(dir, name);
     return found ? *found : dir / std::string(name);
   };
   WriteFileAtomically(path(paths::kBulletin), LeagueBulletin(config.league, month, rows),
                       std::string(paths::kBulletin));
-  WriteFileAtomically(path(paths::kLeaguePage), LeaguePage(config.league, month, rows),
+  WriteFileAtomically(path(paths::kLeaguePage), LeaguePage(config.league, month, rows, facts),
                       std::string(paths::kLeaguePage));
   const std::string pages = PagesText(config, month);
   if (ReadPages(dir) != pages) {

@@ -57,8 +57,8 @@ SyncResult SyncLeague(const std::filesystem::path& dir, const LeagueConfig& conf
 int HandOnWaiting(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
                   double lock_wait);
 
-// BLTL. and league.html from the standings kept for the clock's month, and league/PAGES: what
-// they were written for.
+// BLTL. and league.html from the standings kept for the clock's month (league.html with last
+// month's too, and when it was made), and league/PAGES: what they were written for.
 void WriteLeaguePages(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock);
 
 // scoreboard.html from this board's top ten.

@@ -159,6 +159,8 @@ TEST_F(LeagueViews, ARetiredKeysStandingsStayUntilThePacketUnderTheNewLineOrTheM
   EXPECT_EQ(PageRows(page), std::vector<std::string>{});
   EXPECT_EQ(league::KeptPackets(game, changed, "2026-12", league::paths::kLast).size(), 1u)
       << "last month's, on this board's word";
+  EXPECT_NE(page.find("<h2>Last month, 2026-12</h2>"), std::string::npos) << page;
+  EXPECT_NE(page.find(PageRow("1", "BELLE", "90,000", "Harbour", "10")), std::string::npos);
 }
 
 TEST_F(LeagueViews, APacketForNextMonthIsHeldAndTakenWhenThisBoardsMonthTurns) {
