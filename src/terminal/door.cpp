@@ -16,7 +16,20 @@ constexpr char kBell = '\x07';
 // The least time a write is given before the caller counts as gone.
 constexpr double kShortestWriteLimit = 7;
 
+// The carrier-detect bit of the modem status byte.
+constexpr int kCarrierDetect = 0x80;
+
 }  // namespace
+
+void Door::JudgeLineFailure(Failure& failure) {
+  // A modem's time-out or device error with the carrier down is the caller hanging up: from here
+  // on it is a hang-up like any other line's, whatever the line.
+  const bool line_failed =
+      failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo;
+  if (line_failed && Remote() && (io.link->ModemStatus() & kCarrierDetect) == 0) {
+    failure.caller_gone = true;
+  }
+}
 
 Door::Door(SessionState& state, Platform platform, std::filesystem::path game_dir)
     : s(state), io(platform), dir(std::move(game_dir)), keys_(platform.keyboard) {
@@ -241,8 +254,10 @@ void Door::WriteLink(std::string_view bytes) {
     try {
       io.link->Write(bytes);
       return;
-    } catch (const Failure& failure) {
-      if (!retry_link || !retry_link(failure)) throw;
+    } catch (Failure& failure) {
+      if (retry_link && retry_link(failure)) continue;
+      JudgeLineFailure(failure);
+      throw;
     }
   }
 }

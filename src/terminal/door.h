@@ -30,6 +30,11 @@ struct ProgramEnd {
   int status = 0;
 };
 
+// Thrown by the watchdog when the caller has been idle too long (ExitReason "K") or the visit's
+// time is up ("Q"): the visit then ends in order, where it is run, as it does on Q. What the
+// game has under way on the way out (a question of the mugger's) is settled as it passes.
+struct VisitTimedOut {};
+
 // How long the game's counted pauses last. The game paces a few effects by counting; here each
 // count is a fixed time.
 namespace pacing {
@@ -78,17 +83,8 @@ class Door {
   Platform io;
   const std::filesystem::path dir;  // the game directory
 
-  // What the game does at the end of a visit (set by the main flow): runs EndSession and does
-  // not return. Unset, the watchdog ends the program at once.
-  std::function<void()> end_of_visit;
-  // What the game does after every save of the player file, the lock let go (set by the main
-  // flow when the board plays in a league). Unset, nothing.
-  std::function<void()> after_player_save;
-  // What a hang-up keeps (set by the main flow once the caller is at the machines): saves the
-  // visit's record as it stands, the spin in progress finished. It must not touch the caller's
-  // line, which is gone. Unset, a hang-up saves nothing.
-  std::function<void()> keep_on_hang_up;
-  // Decides what happens to a failure of the caller's line: true to write again.
+  // The error trap's rule for a write to the caller's line that failed: true to write it again.
+  // Installed by the trap; unset, nothing is written again.
   std::function<bool(const Failure&)> retry_link;
   // The caller's character set and music dialect: as the sysop set them (main), then with
   // `auto` decided by SetUpCallerTerminal.
@@ -153,6 +149,9 @@ class Door {
   bool ReceiveFromCaller();
   void DropCallerTypeAhead();
   void WriteLink(std::string_view bytes);
+  // Marks a failure of the caller's line as the caller gone when it is one: a line failure once
+  // the carrier is down. Every way the line fails is judged here, once, for the game and the trap.
+  void JudgeLineFailure(Failure& failure);
   // Writes what is gathered once it has reached its bound.
   void Gathered();
   // Keeps the caller's bytes as part of the screen in view.

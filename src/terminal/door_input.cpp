@@ -27,7 +27,13 @@ bool Door::ReceiveFromCaller() {
   // Nothing has come since the last read found the line empty, unless a wait woke since: the
   // wait's poll tells of new bytes, so a key costs one poll and one read.
   if (!link_may_have_bytes_) return false;
-  const std::string bytes = io.link->Read(kCallerReadBytes);
+  std::string bytes;
+  try {
+    bytes = io.link->Read(kCallerReadBytes);
+  } catch (Failure& failure) {
+    JudgeLineFailure(failure);
+    throw;
+  }
   link_may_have_bytes_ = bytes.size() == kCallerReadBytes;
   if (bytes.empty()) return false;
   caller_.Receive(bytes, io.clock.Monotonic());
@@ -166,8 +172,7 @@ void Door::CheckTimeouts() {
   if (s.IdleSeconds >= kSecondWarning) SendText("\x07");
   auto end_visit = [&](const char* reason) {
     s.ExitReason = reason;
-    if (end_of_visit) end_of_visit();
-    EndProgram();
+    throw VisitTimedOut{};
   };
   if (s.IdleSeconds >= kIdleLimit) end_visit("K");
   if (s.SecondsUsed > 60 * s.MinutesAllowed) end_visit("Q");
