@@ -106,6 +106,8 @@ std::string LastMonthRow(const char* alias, const char* money, const char* date,
          "   " + std::string(4 - std::string_view(spins).size(), ' ') + spins + "\r\n";
 }
 
+void PrintTo(const RolloverCase& c, std::ostream* out) { *out << c.name; }
+
 class RolloverTest : public RecordsTest, public ::testing::WithParamInterface<RolloverCase> {};
 
 // Last month's board is built from last month's players as the month ended, never copied from a
