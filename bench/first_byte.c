@@ -16,8 +16,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
-#include <utmp.h>
 #include <unistd.h>
+#include <utmp.h>
 
 static double Now(void) {
   struct timespec now;
