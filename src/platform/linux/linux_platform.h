@@ -137,7 +137,8 @@ class LinuxSpeaker : public Speaker {
 };
 
 // SIGHUP and SIGTERM (how a BBS says the caller hung up) and SIGINT are noted and wake every
-// wait; SIGPIPE is ignored; fatal signals give the terminal back before the program dies.
+// wait; SIGPIPE is ignored; fatal signals give the terminals and the BBS's socket settings back
+// before the program dies, as an ordinary exit does.
 void InstallSignalHandlers();
 // True once a hang-up signal has arrived.
 bool HangupReceived();

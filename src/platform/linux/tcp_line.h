@@ -1,7 +1,8 @@
 // A caller's line that is a TCP connection: the options that find a peer gone without a word
 // (keep-alives and a time-out for unacknowledged data), urgent data kept in the stream, and what
 // the system knows of the peer for PeerWatch. The socket is the BBS's: its own settings are given
-// back when the door lets it go.
+// back when the door lets it go, and on every other way out of the program, fatal signals
+// included (GiveBackEverySocket).
 #pragma once
 
 #include <optional>
@@ -31,14 +32,11 @@ class TcpLine {
 
  private:
   explicit TcpLine(int fd) : fd_(fd) {}
-  struct Options {
-    int keep_alive = 0, idle = 0, interval = 0, count = 0, user_timeout = 0, urgent_inline = 0;
-  };
-  bool Read(Options& options) const;
-  void Write(const Options& options) const;
-
   int fd_;
-  std::optional<Options> bbs_;  // the settings found, while the door holds the line
+  int kept_ = -1;  // where the BBS's settings are kept while the door holds the line
 };
+
+// Gives every socket the door holds the BBS's settings back. Safe in a signal handler.
+void GiveBackEverySocket();
 
 }  // namespace corvreel::linux_platform
