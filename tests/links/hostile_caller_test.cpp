@@ -76,19 +76,17 @@ TEST_F(HostileTest, ACallerWhoStopsReadingOnALineWithoutAcknowledgementsIsGoneAf
 }
 
 // On TCP the caller's side acknowledges the door's window probes while the caller reads nothing:
-// the caller is there, only slow, and is kept past the stall wait; once it reads again the visit
-// goes on to its end.
+// the caller is there, only slow, and is kept (up to the idle limit, five minutes after its last
+// key); once it reads again the visit goes on to its end.
 TEST_F(HostileTest, ACallerWhoStopsReadingOnTcpIsKeptWhileItsSideAnswers) {
   Loopback line(4096);
   Start(line);
   Terminal client(line.client);
   ASSERT_TRUE(client.Play(kUpToTheBank));
-  const auto started = std::chrono::steady_clock::now();
   FloodWithoutReading(line.client, 2);
-  // Well past the stall wait, with the door's output standing still all the time.
-  while (Seconds(std::chrono::steady_clock::now() - started).count() < 7 + 5) {
-    ASSERT_EQ(door.WaitForExit(0.5), std::nullopt) << Report();
-  }
+  // A minute and a half with the door's output standing still: well past the stall wait, and
+  // past any limit on unacknowledged data that would end the connection under the caller.
+  ASSERT_EQ(door.WaitForExit(90), std::nullopt) << Report();
   // The caller reads again (the echoes of the flood it sent) until the door is quiet, and
   // answers the bank.
   for (pollfd more{line.client, POLLIN, 0}; poll(&more, 1, 1000) == 1;) {

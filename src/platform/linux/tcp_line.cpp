@@ -1,7 +1,9 @@
 #include "platform/linux/tcp_line.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -82,13 +84,16 @@ void TcpLine::Take() {
   }
   // Settings that could not be kept to give back are not changed.
   if (kept_ < 0) return;
-  // Urgent data stays in the stream: a telnet client's Synch (IAC DM sent urgent) would
-  // otherwise leave its IAC alone in the stream, to swallow the caller's next key.
+  // No limit on unacknowledged data (the system's own): the system ends a connection whose
+  // window stays shut past such a limit even while the peer answers every probe. The door
+  // judges the peer itself (PeerWatch). Urgent data stays in the stream: a telnet client's
+  // Synch (IAC DM sent urgent) would otherwise leave its IAC alone in the stream, to swallow the
+  // caller's next key.
   Write(fd_, {.keep_alive = 1,
               .idle = kKeepAliveIdleSeconds,
               .interval = kKeepAliveIntervalSeconds,
-              .count = kUserTimeoutSeconds / kKeepAliveIntervalSeconds,
-              .user_timeout = kUserTimeoutSeconds * 1000,
+              .count = kKeepAliveProbes,
+              .user_timeout = 0,
               .urgent_inline = 1});
 }
 
@@ -105,13 +110,17 @@ void GiveBackEverySocket() {
 std::optional<PeerFacts> TcpLine::Facts() const {
   tcp_info info{};
   socklen_t length = sizeof info;
+  int queued = 0;  // bytes not yet acknowledged, sent or not
   if (getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
-      length < offsetof(tcp_info, tcpi_rcv_rtt)) {
+      length < offsetof(tcp_info, tcpi_rcv_rtt) || ioctl(fd_, SIOCOUTQ, &queued) != 0) {
     return std::nullopt;
   }
   PeerFacts facts;
   facts.since_last_ack = info.tcpi_last_ack_recv / 1000.0;
-  facts.awaiting = info.tcpi_unacked > 0 || info.tcpi_probes > 0 || info.tcpi_retransmits > 0;
+  facts.pending = queued > 0 || info.tcpi_unacked > 0 || info.tcpi_probes > 0;
+  // A probe out is unanswered; data still unacknowledged after the time-out backed off has been
+  // resent unanswered.
+  facts.asking_again = info.tcpi_probes > 0 || (info.tcpi_backoff > 0 && info.tcpi_unacked > 0);
   return facts;
 }
 
