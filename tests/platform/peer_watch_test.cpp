@@ -1,12 +1,16 @@
 // Telling a slow TCP caller from a gone one: lines of facts as the system gives them, second by
 // second, for callers whose side answers however slowly (a slow link's lost tail included), and
-// for callers whose side went silent.
+// for callers whose side went silent; and the facts as the system's TCP_INFO gives them.
 #include "platform/peer_watch.h"
 
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+
+#include "platform/linux/tcp_line.h"
 
 namespace corvreel {
 namespace {
@@ -109,6 +113,41 @@ TEST(PeerWatch, TheMomentOfSilenceIsKnownAheadSoAWaitCanEndThen) {
   EXPECT_DOUBLE_EQ(watch.SilentAt(), 11 + kBound);
   EXPECT_FALSE(watch.Silent(10.9 + kBound, Asking(1.4 + kBound)));
   EXPECT_TRUE(watch.Silent(11 + kBound, Asking(1.5 + kBound)));
+}
+
+// The system's TCP_INFO turned into the facts, as the system gave them on the loopback and at
+// 2400 bit/s (times in milliseconds ago; `queued` the bytes not yet acknowledged, sent or not).
+TEST(PeerFacts, OnlyTheSystemsLastAskingLeftUnansweredCounts) {
+  struct Row {
+    const char* name;
+    unsigned backoff, probes, unacked, last_data_sent, last_ack_recv;
+    int queued;
+    bool pending, asking_again;
+  };
+  const Row rows[] = {
+      // The caller's memory full: the data it cannot hold is resent each time the backed-off
+      // time-out passes (26 s apart by now), and each resending is answered at once.
+      {"a stopped reader's data resent and answered", 7, 0, 1, 12164, 12164, 32768, true, false},
+      {"data resent and not answered since", 3, 0, 2, 500, 9000, 2900, true, true},
+      {"a first sending waiting for its answer on a slow line", 0, 0, 5, 100, 3000, 7000, true,
+       false},
+      {"a window probe or a keep-alive out", 4, 1, 0, 20000, 800, 4096, true, true},
+      {"a shut window between answered probes", 4, 0, 0, 20000, 800, 4096, true, false},
+      {"a quiet line", 0, 0, 0, 9000, 5000, 0, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    tcp_info info{};
+    info.tcpi_backoff = static_cast<std::uint8_t>(row.backoff);
+    info.tcpi_probes = static_cast<std::uint8_t>(row.probes);
+    info.tcpi_unacked = row.unacked;
+    info.tcpi_last_data_sent = row.last_data_sent;
+    info.tcpi_last_ack_recv = row.last_ack_recv;
+    const PeerFacts facts = linux_platform::PeerFactsFrom(info, row.queued);
+    EXPECT_DOUBLE_EQ(facts.since_last_ack, row.last_ack_recv / 1000.0);
+    EXPECT_EQ(facts.pending, row.pending);
+    EXPECT_EQ(facts.asking_again, row.asking_again);
+  }
 }
 
 }  // namespace

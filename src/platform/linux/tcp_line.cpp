@@ -110,17 +110,25 @@ void GiveBackEverySocket() {
 std::optional<PeerFacts> TcpLine::Facts() const {
   tcp_info info{};
   socklen_t length = sizeof info;
-  int queued = 0;  // bytes not yet acknowledged, sent or not
+  int queued = 0;
   if (getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
       length < offsetof(tcp_info, tcpi_rcv_rtt) || ioctl(fd_, SIOCOUTQ, &queued) != 0) {
     return std::nullopt;
   }
+  return PeerFactsFrom(info, queued);
+}
+
+PeerFacts PeerFactsFrom(const tcp_info& info, int queued) {
   PeerFacts facts;
   facts.since_last_ack = info.tcpi_last_ack_recv / 1000.0;
   facts.pending = queued > 0 || info.tcpi_unacked > 0 || info.tcpi_probes > 0;
-  // A probe out is unanswered; data still unacknowledged after the time-out backed off has been
-  // resent unanswered.
-  facts.asking_again = info.tcpi_probes > 0 || (info.tcpi_backoff > 0 && info.tcpi_unacked > 0);
+  // A probe out is unanswered until its answer resets the count. Data is resent once its
+  // time-out passed (the time-out backed off); the last sending, resent or new, is unanswered
+  // while nothing has come back since. A peer that answers each resending at once, however
+  // long the system then waits to resend, is no silent one.
+  const bool resent_unanswered = info.tcpi_backoff > 0 && info.tcpi_unacked > 0 &&
+                                 info.tcpi_last_data_sent < info.tcpi_last_ack_recv;
+  facts.asking_again = info.tcpi_probes > 0 || resent_unanswered;
   return facts;
 }
 

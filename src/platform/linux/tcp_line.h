@@ -5,6 +5,8 @@
 // and on every other way out of the program, fatal signals included (GiveBackEverySocket).
 #pragma once
 
+#include <netinet/tcp.h>
+
 #include <optional>
 
 #include "platform/peer_watch.h"
@@ -39,5 +41,9 @@ class TcpLine {
 
 // Gives every socket the door holds the BBS's settings back. Safe in a signal handler.
 void GiveBackEverySocket();
+
+// The facts PeerWatch judges by, from the system's TCP_INFO and the bytes still queued to send
+// or to be acknowledged (SIOCOUTQ).
+PeerFacts PeerFactsFrom(const tcp_info& info, int queued);
 
 }  // namespace corvreel::linux_platform
