@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "handover/caller.h"
 #include "handover/channels.h"
-#include "handover/drop_file.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "records/sanitise.h"

@@ -113,6 +113,28 @@ TEST(CommandLine, HelpAndMistakesLeaveAnEmptyDirectoryEmpty) {
   }
 }
 
+// ------------------------------------------------------------------------------ drop file
+
+// A DOOR.SYS cut short on a door set up for a caller on standard I/O: where the caller is cannot
+// be known, so no byte of start-up's failure goes to standard output, which may be the caller's
+// line; the report goes to Dorerror.dat, and names the reader that found the file short.
+TEST(DropFile, ACutShortDropFileSendsNothingToALineThatMayBeTheCallers) {
+  for (const std::string port : {"0", "COM0:", "COM9", "", "COM1"}) {
+    SCOPED_TRACE("line 1 \"" + port + "\"");
+    const fs::path dir = GameDir("short", "COM1");
+    WriteFile(dir / "DOOR.SYS", port + "\r\n38400\r\n");
+    DoorProcess door(dir, {"CORVREEL_COM1=stdio"});
+    door.StartDetached("stdout.txt");
+    EXPECT_EQ(door.WaitForExit(kStepBound), 2);
+    EXPECT_EQ(ReadFile(dir / "stdout.txt"), "");
+    const std::string log = ReadFile(dir / "Dorerror.dat");
+    EXPECT_NE(log.find("ERROR: 62 "), std::string::npos) << log;
+    EXPECT_NE(log.find("WHAT: DOOR.SYS has fewer than 20 lines  AT: handover/drop_file.cpp:"),
+              std::string::npos)
+        << log;
+  }
+}
+
 // ------------------------------------------------------------------------------ local mode
 
 // The sysop's own terminal, a pseudo-terminal here, in a local visit.
