@@ -197,6 +197,11 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
                 "IMPROPERLY DEFINED\". Name the file the BBS writes.");
     return;
   }
+  if (const std::string there = NotAnOrdinaryFile(dir, drop_file); !there.empty()) {
+    report.Fail(what + ": " + there + " stands there, not a file, so a visit ends with error 64. " +
+                "Move it away, or name the file the BBS writes.");
+    return;
+  }
   if (!FindFile(dir, drop_file)) {
     report.Fail(what +
                 ": not found. The BBS writes it when it starts the door for a caller: run "

@@ -27,6 +27,13 @@ std::string AsFound(std::string_view name, const fs::path& found) {
   return real == name ? std::string(name) : std::string(name) + " (as " + real + ")";
 }
 
+// " is a directory, not a file" and the like, for what stands under `name` where a file belongs;
+// empty when nothing does.
+std::string StandsThere(const fs::path& dir, std::string_view name) {
+  const std::string what = NotAnOrdinaryFile(dir, name);
+  return what.empty() ? std::string() : ": " + what + " stands there, not a file";
+}
+
 // The directory itself; false when there is no directory to check further.
 bool CheckDirectory(Report& report, const fs::path& dir) {
   std::error_code error;
@@ -110,8 +117,10 @@ std::optional<ConfigValues> CheckConfiguration(Report& report, const fs::path& d
     return std::nullopt;
   }
   if (!values) {
-    report.Fail(what + ": not found in the game directory. Copy the sample (" +
-                std::string(kLayOut) + ") or name your file on the command line.");
+    const std::string there = StandsThere(dir, name);
+    report.Fail(what + (there.empty() ? ": not found in the game directory" : there) +
+                ". Copy the sample (" + std::string(kLayOut) +
+                ") or name your file on the command line.");
     return std::nullopt;
   }
   const std::vector<ConfigFault> faults = JudgeConfig(*values);
@@ -181,7 +190,19 @@ void CheckScreenFiles(Report& report, const fs::path& dir) {
   for (const Screen& screen : kScreens) {
     const std::string what = "screen file " + std::string(screen.name);
     const auto path = FindFile(dir, screen.name);
-    if (!path && screen.without.empty()) {
+    if (const std::string there = path ? std::string() : StandsThere(dir, screen.name);
+        !there.empty()) {
+      const std::string words =
+          what + there + ", so " +
+          std::string(screen.without.empty() ? "the news screen is skipped" : screen.without) +
+          ". Move it away and copy the file from the installed files (" + std::string(kLayOut) +
+          ").";
+      if (screen.without.empty()) {
+        report.Warn(words);
+      } else {
+        report.Fail(words);
+      }
+    } else if (!path && screen.without.empty()) {
       report.Note(what + ": none; the news screen is skipped (it is optional)");
     } else if (!path) {
       report.Fail(what + ": missing, so " + std::string(screen.without) +
@@ -210,7 +231,11 @@ void CheckScreenFiles(Report& report, const fs::path& dir) {
 void CheckRecordFiles(Report& report, const fs::path& dir) {
   const std::string players(files::kPlayers);
   const auto path = FindFile(dir, players);
-  if (!path) {
+  if (const std::string there = path ? std::string() : StandsThere(dir, players);
+      !there.empty()) {
+    report.Fail("player file " + players + there +
+                ", so every visit would end with error 64. Move it away.");
+  } else if (!path) {
     report.Ok("player file " + players + ": none yet; the first visit makes it");
   } else if (const int refused = AccessError(*path, Access::kReadWrite)) {
     report.Fail("player file " + AsFound(players, *path) +
@@ -235,7 +260,11 @@ void CheckRecordFiles(Report& report, const fs::path& dir) {
     }
   }
   const auto log = FindFile(dir, "Dorerror.dat");
-  if (log) {
+  if (const std::string there = log ? std::string() : StandsThere(dir, "Dorerror.dat");
+      !there.empty()) {
+    report.Warn("error log Dorerror.dat" + there +
+                ", so failures would go unrecorded. Move it away.");
+  } else if (log) {
     if (const int refused = AccessError(*log, Access::kReadWrite)) {
       report.Fail("error log " + AsFound("Dorerror.dat", *log) + ": this user may not write it (" +
                   Reason(refused) +
@@ -248,6 +277,10 @@ void CheckRecordFiles(Report& report, const fs::path& dir) {
 void CheckLock(Report& report, const fs::path& dir) {
   const std::string name(files::kLock);
   const auto found = FindFile(dir, name);
+  if (const std::string there = found ? std::string() : StandsThere(dir, name); !there.empty()) {
+    report.Fail("lock " + name + there + ", so every visit would end with error 64. Move it away.");
+    return;
+  }
   if (!found) {
     report.Ok("lock " + name + ": none yet; the first visit makes it");
     return;

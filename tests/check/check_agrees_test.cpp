@@ -101,6 +101,10 @@ TEST(CheckAgreesWithStartUp, TheCheckFailsExactlyWhenStartUpRefuses) {
          WriteFile(d / "DOOR32.SYS", "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\n");
        },
        none, true},
+      {"the player file a folder",
+       [](const fs::path& d) { fs::create_directory(d / "Player.$$$"); }, none, true},
+      {"the lock a folder", [](const fs::path& d) { fs::create_directory(d / "Player.LCK"); },
+       none, true},
       {"a drop file no reader takes", WithConfig(Config().DropFile("CALLER.TXT")), none, true},
       {"DOOR.SYS on COM1, set to stdio", DoorSysOn("COM1"), com1_stdio, false},
       {"DOOR.SYS on COM5", DoorSysOn("COM5"), none, true},

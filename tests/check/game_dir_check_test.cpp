@@ -165,6 +165,42 @@ TEST_F(CheckTest, EachMissingOrWrongPieceIsNamedAlone) {
       {"a port address of three digits",
        [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Address("3F8").Text()); },
        "FAILED  link: configuration line 6, the port address, is \"3F8\""},
+      // A folder where a file belongs is named as a folder, never as a file not there.
+      {"the configuration a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "CORVREEL.CFG");
+         fs::create_directory(d / "corvreel.cfg");
+       },
+       "FAILED  configuration CORVREEL.CFG: a directory stands there, not a file. Copy the "
+       "sample"},
+      {"the drop file a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "DOOR.SYS");
+         fs::create_directory(d / "DOOR.SYS");
+       },
+       "FAILED  drop file DOOR.SYS: a directory stands there, not a file, so a visit ends with "
+       "error 64."},
+      {"FIRST.IMG a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "FIRST.IMG");
+         fs::create_directory(d / "FIRST.IMG");
+       },
+       "FAILED  screen file FIRST.IMG: a directory stands there, not a file, so the door stops "
+       "at once"},
+      {"the player file a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "Player.$$$");
+         fs::create_directory(d / "Player.$$$");
+       },
+       "FAILED  player file Player.$$$: a directory stands there, not a file, so every visit "
+       "would end with error 64."},
+      {"the lock a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "Player.LCK");
+         fs::create_directory(d / "player.lck");
+       },
+       "FAILED  lock Player.LCK: a directory stands there, not a file, so every visit would end "
+       "with error 64."},
       {"a DOOR32.SYS cut short",
        [&](CheckTest&) {
          WriteFile(d / "CORVREEL.CFG", Config().DropFile("door32.sys").Text());

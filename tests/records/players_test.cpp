@@ -337,6 +337,22 @@ TEST_F(RecordsTest, ReloadNeverBringsStaleRecordsBack) {
   EXPECT_EQ(state.PlayerFileDate, "12-10-1994");
 }
 
+// The player file swapped for a folder during a visit: the next read (a scoreboard's) names it
+// as a folder where the file belongs, never as a file that is missing.
+TEST_F(RecordsTest, APlayerFileReplacedByAFolderIsNamedAsAFolder) {
+  WritePlayers(kThreePlayers);
+  LoadPlayers(door, players);
+  std::filesystem::remove(PlayerPath());
+  std::filesystem::create_directory(PlayerPath());
+  try {
+    LoadPlayers(door, players);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, code::kBadFileNameOnly);
+    EXPECT_EQ(std::string(failure.what()), "Player.$$$: not an ordinary file but a directory");
+  }
+}
+
 std::string HundredPlayers() {
   std::string bytes = "12-01-1994\r\n";
   for (int i = 1; i <= 100; ++i) {
