@@ -308,7 +308,7 @@ void CheckLock(Report& report, const fs::path& dir) {
 }  // namespace
 
 int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, SystemProbe& system,
-                 std::ostream& out) {
+                 Clock& clock, std::ostream& out) {
   Report report(out);
   std::error_code error;
   const fs::path shown = fs::weakly_canonical(fs::absolute(dir, error), error);
@@ -327,7 +327,7 @@ int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, S
     CheckScreenFiles(report, dir);
     CheckRecordFiles(report, dir);
     CheckLock(report, dir);
-    check::CheckLeague(report, dir);
+    check::CheckLeague(report, dir, clock);
   }
   if (report.failures() > 0) {
     out << "not ready: " << report.failures()

@@ -84,6 +84,7 @@ inline std::map<std::string, FileState> Snapshot(const fs::path& dir) {
 struct CheckTest : ::testing::Test {
   fs::path dir = testing::FreshDir("game");
   FakeProbe probe;
+  fake::FakeClock clock;
   CommandLine command;
   std::string output;
 
@@ -101,7 +102,7 @@ struct CheckTest : ::testing::Test {
   }
   int Check() {
     std::ostringstream lines;
-    const int status = CheckGameDir(dir, command, probe, lines);
+    const int status = CheckGameDir(dir, command, probe, clock, lines);
     output = lines.str();
     return status;
   }

@@ -579,15 +579,14 @@ TEST_F(RecordsTest, KillDuringSavesLeavesAWholeFile) {
 }
 
 // Real time, ten times faster: a one-second wait for the lock takes a tenth of a second.
-class FastClock : public Clock {
+// The date and time of day stand still at 10:00:00 today, as the fake's.
+class FastClock : public fake::FakeClock {
  public:
+  FastClock() : FakeClock(36000.0, std::string(kToday)) {}
   double Monotonic() override {
     return 10.0 * std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
                       .count();
   }
-  double TimeOfDay() override { return 36000.0; }
-  std::string DateText() override { return std::string(kToday); }
-  std::string TimeText() override { return "10:00:00"; }
   void SleepUntil(double monotonic) override {
     const double left = (monotonic - Monotonic()) / 10.0;
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
