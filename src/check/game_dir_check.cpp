@@ -4,6 +4,7 @@
 
 #include "check/caller_check.h"
 #include "check/check_report.h"
+#include "check/config_check.h"
 #include "check/league_check.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -15,23 +16,16 @@ namespace corvreel {
 namespace {
 
 namespace fs = std::filesystem;
+using check::kLayOut;
 using check::Quoted;
 using check::Reason;
 using check::Report;
-
-constexpr std::string_view kLayOut = "corvreel-setup DIR lays out a ready directory";
+using check::StandsThere;
 
 // The name a file has in the directory, when its letter case differs from the game's own.
 std::string AsFound(std::string_view name, const fs::path& found) {
   const std::string real = found.filename().string();
   return real == name ? std::string(name) : std::string(name) + " (as " + real + ")";
-}
-
-// " is a directory, not a file" and the like, for what stands under `name` where a file belongs;
-// empty when nothing does.
-std::string StandsThere(const fs::path& dir, std::string_view name) {
-  const std::string what = NotAnOrdinaryFile(dir, name);
-  return what.empty() ? std::string() : ": " + what + " stands there, not a file";
 }
 
 // The directory itself; false when there is no directory to check further.
@@ -101,41 +95,6 @@ void CheckFileSystem(Report& report, const fs::path& dir, SystemProbe& system) {
                 ": nodes on other machines share its locks only where the server "
                 "honours byte-range locks; keep the nodes on one machine if unsure");
   }
-}
-
-// The configuration a visit reads, judged by the visit's own rules; nothing when it cannot be
-// read.
-std::optional<ConfigValues> CheckConfiguration(Report& report, const fs::path& dir,
-                                               const CommandLine& command) {
-  const std::string name = ChooseConfigFile(command.tail);
-  const std::string what = "configuration " + name;
-  std::optional<ConfigValues> values;
-  try {
-    values = ReadConfigFile(dir, name, command.drop_file);
-  } catch (const Failure& failure) {
-    report.Fail(what + ": cannot be read (" + failure.what() + ").");
-    return std::nullopt;
-  }
-  if (!values) {
-    const std::string there = StandsThere(dir, name);
-    report.Fail(what + (there.empty() ? ": not found in the game directory" : there) +
-                ". Copy the sample (" + std::string(kLayOut) +
-                ") or name your file on the command line.");
-    return std::nullopt;
-  }
-  const std::vector<ConfigFault> faults = JudgeConfig(*values);
-  if (!faults.empty()) {
-    std::string text;
-    for (const ConfigFault& fault : faults) text += (text.empty() ? "" : "; ") + fault.words;
-    report.Fail(what + ": " + text + ".");
-    return values;
-  }
-  std::string text = what + ": " + check::Number(values->MinutesAllowed) + " minutes, " +
-                     check::Number(values->TurnsPerDay) + " spins a day, drop file " +
-                     values->DropFile;
-  if (!command.drop_file.empty()) text += " (from --dropfile)";
-  report.Ok(text);
-  return values;
 }
 
 // Whether a screen file shows nothing: no byte before its end-of-file byte but line ends and
@@ -321,7 +280,7 @@ int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, S
   }
   if (CheckDirectory(report, dir)) {
     CheckFileSystem(report, dir, system);
-    const std::optional<ConfigValues> config = CheckConfiguration(report, dir, command);
+    const std::optional<ConfigValues> config = check::CheckConfiguration(report, dir, command);
     check::CheckSettings(report, system);
     check::CheckCaller(report, dir, command, config, system);
     CheckScreenFiles(report, dir);

@@ -32,6 +32,11 @@ class FakeProbe : public SystemProbe {
     if (found == variables.end()) return std::nullopt;
     return found->second;
   }
+  std::vector<std::string> VariableNames() override {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : variables) names.push_back(name);
+    return names;
+  }
   std::string PortDevice(std::string_view port) override {
     const auto found = devices.find(port);
     return found == devices.end() ? std::string() : found->second;
