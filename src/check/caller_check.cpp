@@ -213,7 +213,8 @@ std::string MeantInstead(const std::string& name, const std::vector<std::string>
 // unread; `why` says why they are not read ("the visit is local").
 void CheckNotRead(Report& report, const std::optional<ConfigValues>& config, SystemProbe& system,
                   const std::string& why) {
-  const std::string serial_only = "; only a serial port that DOOR.SYS or DORINFOx.DEF names reads it";
+  const std::string serial_only =
+      "; only a serial port that DOOR.SYS or DORINFOx.DEF names reads it";
   if (config && !config->IrqSpec.empty()) {
     report.Note("configuration line 5, the IRQ, " + Quoted(config->IrqSpec) + ": not read, for " +
                 why + serial_only + " (start-up still refuses one outside 2 to 15)");
@@ -222,7 +223,8 @@ void CheckNotRead(Report& report, const std::optional<ConfigValues>& config, Sys
     const std::string text = "configuration line 6, the port address, " +
                              Quoted(config->PortAddress) + ": not read, for " + why + serial_only;
     if (JudgePort("COM1:", config->PortAddress) == PortFault::kBadAddress) {
-      report.Warn(text + ", and would stop the door there. Give four hexadecimal digits such as "
+      report.Warn(text +
+                  ", and would stop the door there. Give four hexadecimal digits such as "
                   "02E8, or leave the line empty.");
     } else {
       report.Note(text);
@@ -249,8 +251,8 @@ void CheckSettings(Report& report, SystemProbe& system) {
         std::find(known.begin(), known.end(), name) != known.end()) {
       continue;
     }
-    report.Warn(name + " is no setting of the door, which passes over it: " +
-                MeantInstead(name, known));
+    report.Warn(name +
+                " is no setting of the door, which passes over it: " + MeantInstead(name, known));
   }
   for (const Setting* setting : settings::kAll) {
     const std::optional<std::string> value = system.Variable(setting->name);

@@ -1,6 +1,6 @@
-// corvreel --check's lines for the configuration file, read as start-up reads it (handover/config.h):
-// what start-up refuses, and what it would pass over without a word, a byte-order mark before
-// line 1 and lines past the sixth.
+// corvreel --check's lines for the configuration file, read as start-up reads it
+// (handover/config.h): what start-up refuses, and what it would pass over without a word, a
+// byte-order mark before line 1 and lines past the sixth.
 #pragma once
 
 #include <filesystem>

@@ -190,8 +190,7 @@ void CheckScreenFiles(Report& report, const fs::path& dir) {
 void CheckRecordFiles(Report& report, const fs::path& dir) {
   const std::string players(files::kPlayers);
   const auto path = FindFile(dir, players);
-  if (const std::string there = path ? std::string() : StandsThere(dir, players);
-      !there.empty()) {
+  if (const std::string there = path ? std::string() : StandsThere(dir, players); !there.empty()) {
     report.Fail("player file " + players + there +
                 ", so every visit would end with error 64. Move it away.");
   } else if (!path) {

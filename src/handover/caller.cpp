@@ -28,8 +28,7 @@ bool KnownPort(std::string_view port) {
 std::string ConfiguredDropFile(const std::filesystem::path& dir, const std::string& config) {
   const auto path = FindFile(dir, config);
   if (!path) return {};
-  const std::vector<std::string> lines =
-      TextFileLines(ReadFileHead(*path, config, kDropFileBytes));
+  const std::vector<std::string> lines = TextFileLines(ReadFileHead(*path, config, kDropFileBytes));
   return lines.empty() ? std::string() : lines.front();
 }
 

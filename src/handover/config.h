@@ -56,7 +56,6 @@ struct ConfigValues {
 };
 ConfigValues ParseConfig(std::string_view content, std::string_view drop_file_option = {});
 
-
 // What start-up refuses in a configuration, in the sysop's words ("line 5, the IRQ, is ...").
 struct ConfigFault {
   enum class Kind {

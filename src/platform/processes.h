@@ -31,7 +31,9 @@ inline Processes*& Installed() {
 
 // Makes `processes` (kept by reference, not owned) the answers for the rest of the run, or until
 // the next call.
-inline void UseProcesses(Processes& processes) { processes_detail::Installed() = &processes; }
+inline void UseProcesses(Processes& processes) {
+  processes_detail::Installed() = &processes;
+}
 
 // Installs `processes` while it lives and then puts back what was installed before: a test's own.
 class UsingProcesses {

@@ -80,8 +80,8 @@ inline std::map<std::string, FileState> Snapshot(const fs::path& dir) {
     struct stat status {};
     EXPECT_EQ(lstat(entry.path().c_str(), &status), 0);
     // A folder's bytes are none; its time and mode still show a change.
-    files[entry.path().filename().string()] = {S_ISREG(status.st_mode) ? ReadFile(entry.path()) : "",
-                                               status.st_mtim, status.st_mode};
+    files[entry.path().filename().string()] = {
+        S_ISREG(status.st_mode) ? ReadFile(entry.path()) : "", status.st_mtim, status.st_mode};
   }
   return files;
 }

@@ -468,36 +468,49 @@ TEST_F(CheckTest, WhatAVisitPassesOverIsNamed) {
     WriteFile(d / "DOOR32.SYS",
               "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\nJohn\r\n100\r\n45\r\n1\r\n1\r\n");
   };
-  const std::string not_read = ": not read, for the BBS hands the line over in DOOR32.SYS; only a "
-                               "serial port that DOOR.SYS or DORINFOx.DEF names reads it";
+  const std::string not_read =
+      ": not read, for the BBS hands the line over in DOOR32.SYS; only a "
+      "serial port that DOOR.SYS or DORINFOx.DEF names reads it";
   const Case cases[] = {
-      {"a seventh line", [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Text() + "YES\r\n"); },
+      {"a seventh line",
+       [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Text() + "YES\r\n"); },
        "configuration CORVREEL.CFG: line 7 (\"YES\") and any after it are not read: the door "
        "reads six lines, one value a line. A value there may belong on a line above.",
        ""},
       {"empty lines after the sixth",
        [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Text() + "\r\n  \r\n"); }, "", ""},
       {"a setting's name mistyped",
-       [](CheckTest& t) { t.probe.variables = {{"CORVREEL_TELNTE", "on"}}; },
+       [](CheckTest& t) {
+         t.probe.variables = {{"CORVREEL_TELNTE", "on"}};
+       },
        "CORVREEL_TELNTE is no setting of the door, which passes over it: did you mean "
        "CORVREEL_TELNET?",
        ""},
       {"a fifth port",
-       [](CheckTest& t) { t.probe.variables = {{"CORVREEL_COM5", "stdio"}}; },
+       [](CheckTest& t) {
+         t.probe.variables = {{"CORVREEL_COM5", "stdio"}};
+       },
        "CORVREEL_COM5 is no setting of the door, which passes over it: the ports are "
        "CORVREEL_COM1 to CORVREEL_COM4, and a drop file naming another is refused.",
        ""},
       {"a setting in small letters",
-       [](CheckTest& t) { t.probe.variables = {{"corvreel_music", "off"}}; },
+       [](CheckTest& t) {
+         t.probe.variables = {{"corvreel_music", "off"}};
+       },
        "corvreel_music is no setting of the door, which passes over it: the names are in "
        "capitals: CORVREEL_MUSIC.",
        ""},
       {"a name like none",
-       [](CheckTest& t) { t.probe.variables = {{"CORVREEL_JACKPOT", "yes"}}; },
+       [](CheckTest& t) {
+         t.probe.variables = {{"CORVREEL_JACKPOT", "yes"}};
+       },
        "CORVREEL_JACKPOT is no setting of the door, which passes over it: man 6 corvreel lists "
        "the settings.",
        ""},
-      {"another program's setting", [](CheckTest& t) { t.probe.variables = {{"REELS_MODE", "x"}}; },
+      {"another program's setting",
+       [](CheckTest& t) {
+         t.probe.variables = {{"REELS_MODE", "x"}};
+       },
        "", ""},
       {"a DOOR32.SYS with a port address no port would take",
        [&](CheckTest&) { door32(Config().Address("ZZ")); },
@@ -513,11 +526,9 @@ TEST_F(CheckTest, WhatAVisitPassesOverIsNamed) {
          door32(Config());
          t.probe.variables = {{"CORVREEL_COM1", "stdio"}};
        },
-       "",
-       "note    CORVREEL_COM1=stdio: not read, for the BBS hands the line over in DOOR32.SYS"},
-      {"DOOR.SYS on COM1 with a port address: read", [&](CheckTest&) {
-         WriteFile(d / "CORVREEL.CFG", Config().Address("02E8").Text());
-       }, "", ""},
+       "", "note    CORVREEL_COM1=stdio: not read, for the BBS hands the line over in DOOR32.SYS"},
+      {"DOOR.SYS on COM1 with a port address: read",
+       [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Address("02E8").Text()); }, "", ""},
   };
   const fs::path pristine = testing::FreshDir("pristine");
   fs::copy(dir, pristine, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

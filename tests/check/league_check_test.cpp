@@ -104,14 +104,16 @@ TEST_F(LeagueTest, TheDoorsUserIsTheOneThePlatformNames) {
   fake::FakeProcesses processes;
   processes.user = nobody->pw_uid;
   const UsingProcesses using_them(processes);
-  EXPECT_NE(Checked(game, clock).first.find("ok      league mailer account \"nobody\": the door's "
-                                             "own user"),
+  EXPECT_NE(Checked(game, clock)
+                .first.find("ok      league mailer account \"nobody\": the door's "
+                            "own user"),
             std::string::npos);
 }
 
 TEST_F(LeagueTest, TheCheckSaysHowManyPacketsWaitAndForHowLong) {
-  EXPECT_NE(Checked(game, clock).first.find("ok      league packets waiting for the mailer's lock: none"),
-            std::string::npos);
+  EXPECT_NE(
+      Checked(game, clock).first.find("ok      league packets waiting for the mailer's lock: none"),
+      std::string::npos);
   testing::WriteFile(outbound / "000100c8.bsy", "1\n");
   const league::LeagueConfig config = Config();
   league::SendStandings(game, config, clock, "2026-12", {}, 2);

@@ -10,9 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -187,8 +186,8 @@ TEST_F(ErrorLogTest, AFullDiskLeavesTheLogAsItWasAndTheReportOnTheSysopsScreen) 
                  (std::filesystem::exists(dir / "Dorerror.dat") ? ReadFile(dir / "Dorerror.dat")
                                                                 : "none");
         }
-        const bool sent = write(out[1], said.data(), said.size()) ==
-                          static_cast<ssize_t>(said.size());
+        const bool sent =
+            write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
         _exit(sent ? 0 : 1);
       }
       close(out[1]);

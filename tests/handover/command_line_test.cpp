@@ -276,8 +276,9 @@ TEST(CommandLine, HelpsParagraphsAreFilled) {
     lines.push_back(usage.substr(at, end - at));
     width = std::max(width, lines.back().size());
   }
-  const auto prose = std::find_if(lines.begin(), lines.end(),
-                                  [](const std::string& line) { return line.starts_with("Options"); });
+  const auto prose = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Options");
+  });
   ASSERT_NE(prose, lines.end());
   for (auto line = prose; line + 1 != lines.end(); ++line) {
     if (line->empty() || (line + 1)->empty()) continue;  // a paragraph's last line

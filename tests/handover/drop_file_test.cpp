@@ -159,7 +159,8 @@ TEST(DropFileReaders, AFileCutShortIsRaisedInTheReadersOwnSource) {
     const DropFileRead read = ParseDropFile(kind, "2\r\n5\r\n", "DROP");
     ASSERT_TRUE(read.fault);
     EXPECT_EQ(read.fault->code, code::kInputPastEnd);
-    EXPECT_TRUE(std::string_view(read.fault->where.file_name()).ends_with("src/handover/drop_file.cpp"))
+    EXPECT_TRUE(
+        std::string_view(read.fault->where.file_name()).ends_with("src/handover/drop_file.cpp"))
         << ReaderName(kind) << ": " << read.fault->where.file_name();
   }
 }

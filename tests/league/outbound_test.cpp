@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "league/league_files.h"
 #include "core/league_play.h"
+#include "league/league_files.h"
 #include "league/league_run.h"
 #include "league_fixture.h"
 #include "shared_dir.h"
@@ -253,12 +253,12 @@ TEST_F(LeagueTest, AHeldLockIsToldOfAndOneLeftOverByADeadMailerIsRemoved) {
     EXPECT_EQ(std::filesystem::exists(bsy), !held.removed);
     EXPECT_EQ(std::filesystem::exists(outbound / "000100c8.flo"), held.removed);
     const std::string log = ReadFile(game / "LEAGUE.LOG");
-    const std::string since = held.minutes_old == 300 ? "12-10-2026 05:00:00"
+    const std::string since = held.minutes_old == 300   ? "12-10-2026 05:00:00"
                               : held.minutes_old == 120 ? "12-10-2026 08:00:00"
                                                         : "12-10-2026 09:50:00";
-    EXPECT_NE(log.find("the mailer's lock " + bsy.string() + " for 21:1/200 (there since " +
-                       since + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("the mailer's lock " + bsy.string() + " for 21:1/200 (there since " + since + ")"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find(held.logged), std::string::npos) << log;
   }

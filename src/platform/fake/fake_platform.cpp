@@ -64,7 +64,8 @@ std::int64_t FakeClock::WallSeconds() {
 }
 
 std::string FakeClock::WallText(std::int64_t wall_seconds) {
-  const std::int64_t days = wall_seconds >= 0 ? wall_seconds / 86400 : -((-wall_seconds + 86399) / 86400);
+  const std::int64_t days =
+      wall_seconds >= 0 ? wall_seconds / 86400 : -((-wall_seconds + 86399) / 86400);
   const std::int64_t seconds = wall_seconds - days * 86400;
   std::int64_t year = 0;
   unsigned month = 0, day = 0;
