@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "door_fixture.h"
+#include "own_namespaces.h"
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
 
@@ -104,30 +104,10 @@ TEST_F(ErrorLogTest, TheWordsStayOneLineOfBoundedLength) {
 // limit of files (`ulimit -f`), which fails a write the same way.
 enum class FullDisk { kSmallFileSystem, kSizeLimit };
 
-bool WriteText(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return written;
-}
-
 // Makes `dir` a file system of 16 KiB of its own in a mount namespace of this process; the
 // reason when it cannot.
 std::string SmallFileSystemOn(const std::filesystem::path& dir) {
-  const uid_t uid = getuid();
-  const gid_t gid = getgid();
-  if (unshare(CLONE_NEWNS) != 0) {
-    // Not allowed to: as root of a user namespace of its own, where the system lets users.
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      return std::string("no mount namespace can be made here: ") + std::strerror(errno);
-    }
-    WriteText("/proc/self/setgroups", "deny");
-    if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-      return "no user namespace of its own can be mapped here";
-    }
-  }
+  if (std::string why = testing::OwnNamespaces(CLONE_NEWNS); !why.empty()) return why;
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k,mode=0755") != 0) {
     return std::string("no file system can be mounted here: ") + std::strerror(errno);
