@@ -103,16 +103,26 @@ CallerPlace PeekCallerPlace(const std::filesystem::path& dir, const CommandLine&
     return place;
   }
   DropFileRead read;
+  DropKind kind = DropKind::kNone;
   try {
     const std::string drop = !command.drop_file.empty()
                                  ? command.drop_file
                                  : ConfiguredDropFile(dir, ChooseConfigFile(command.tail));
-    if (KindOfDropFile(drop) == DropKind::kNone) return place;
+    kind = KindOfDropFile(drop);
+    if (kind == DropKind::kNone) return place;
     read = ReadCaller(dir, drop);
   } catch (const Failure&) {
     return place;  // start-up reads the same files again and reports what is wrong with them
   }
-  if (read.fault) return place;
+  if (read.fault) {
+    // A DOOR32.SYS the door refuses still says the caller is on a line handed over or on
+    // standard I/O, never the sysop's screen: standard I/O it is, and nothing goes to it.
+    if (kind == DropKind::kDoor32) {
+      place.kind = CallerPlace::Kind::kHandedOver;
+      place.door32_type = 0;
+    }
+    return place;
+  }
   const DropFileCaller& caller = read.caller;
   if (caller.Door32Type >= 0) {
     place.kind = CallerPlace::Kind::kHandedOver;

@@ -38,8 +38,10 @@ void LocalModeCaller(Door& door);
 // start-up reads it. Known only from a drop file its reader takes whole, naming a local caller,
 // a port the door has (COM1 to COM4) or a line handed over: anything else (a file missing, cut
 // short or unreadable, a port the door has not) is kUnknown, start-up then reports it, and no
-// byte of that report may go to a line that could be the caller's. A socket handle on the
-// command line is the place without a file read.
+// byte of that report may go to a line that could be the caller's. A DOOR32.SYS the reader
+// refuses is a line handed over of type 0, standard I/O: it never puts the caller elsewhere than
+// on a line handed over or on standard I/O. A socket handle on the command line is the place
+// without a file read.
 struct CallerPlace {
   enum class Kind { kUnknown, kLocal, kPort, kHandedOver };
   Kind kind = Kind::kUnknown;

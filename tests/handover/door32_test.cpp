@@ -188,7 +188,8 @@ TEST(CallerPlace, FromTheDropFileBeforeStartUp) {
       {"", "ZERO.SYS", Kind::kUnknown, ""},
       {"", "COM9.SYS", Kind::kUnknown, ""},
       {"", "EMPTY.SYS", Kind::kUnknown, ""},
-      {"", "SHORT32.SYS", Kind::kUnknown, ""},
+      // A DOOR32.SYS cut short keeps standard I/O quiet all the same.
+      {"", "SHORT32.SYS", Kind::kHandedOver, ""},
   };
   for (const Case& c : cases) {
     CommandLine command;
@@ -198,6 +199,9 @@ TEST(CallerPlace, FromTheDropFileBeforeStartUp) {
     EXPECT_EQ(place.kind, c.kind) << c.tail << c.drop_file;
     EXPECT_EQ(place.port, c.port) << c.tail << c.drop_file;
   }
+  CommandLine short32;
+  short32.drop_file = "SHORT32.SYS";
+  EXPECT_EQ(PeekCallerPlace(dir, short32).door32_type, 0);
   CommandLine door32;
   door32.drop_file = "DOOR32.SYS";
   EXPECT_EQ(PeekCallerPlace(dir, door32).door32_type, 2);
