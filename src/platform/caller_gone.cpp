@@ -8,8 +8,6 @@ std::string_view GoneCauseText(GoneCause cause) {
       return "closed by the caller";
     case GoneCause::kReset:
       return "reset by the caller";
-    case GoneCause::kNotAnswering:
-      return "not answering";
     case GoneCause::kStoppedReading:
       return "stopped reading";
     case GoneCause::kVanished:

@@ -14,9 +14,8 @@ namespace corvreel {
 enum class GoneCause {
   kClosed,          // the caller's side closed the line (end of data, half-close, hang-up)
   kReset,           // the caller's side reset the connection
-  kNotAnswering,    // a TCP caller's side acknowledged nothing for the silence bound
   kStoppedReading,  // the caller took no output for the stall wait, or not by the visit's end
-  kVanished,        // the system gave up on a silent peer (keep-alives or resent data unanswered)
+  kVanished,        // a TCP caller's side fell silent (resent data or probes unanswered)
   kHungUpByBbs,     // the BBS said the caller hung up (SIGHUP, SIGTERM)
   kFailed,          // the line failed in another way; the system's words say how
 };
