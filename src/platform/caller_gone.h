@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/platform.h"
 
 namespace corvreel {
 
@@ -29,5 +30,11 @@ std::string_view GoneCauseText(GoneCause cause);
 [[noreturn]] void ThrowCallerGone(const std::string& line, GoneCause cause,
                                   std::string_view own_words = {},
                                   std::source_location where = std::source_location::current());
+
+// Marks a failure of the caller's line as the caller gone when it is one though the line could
+// not say so: a modem's time-out or device error once its carrier is down is the caller hanging
+// up. The door judges every failure of the line it meets here, writing or reading, once, so
+// that the game and the error trap see every kind of line's hang-up alike (`caller_gone`).
+void JudgeLineFailure(Failure& failure, Link& link);
 
 }  // namespace corvreel
