@@ -89,6 +89,7 @@ void OpeningScreens(Door& door) {
   s.MinutesLeft = 1;
   InstallSysopKeys(door);
   door.ToConsole("\x1b[1;1H\x1b[?25l");
+  RefuseWhatIsNoPlayerFile(door);
   s.PlayerIndex = 0;
 
   s.ConfigFile = ChooseConfigFile(command_line);

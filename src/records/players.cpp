@@ -126,6 +126,15 @@ void CopyTextFile(Door& door, std::string_view source, std::string_view destinat
   WriteFileAtomically(GamePath(door, destination), copy, door.s.CurrentFile);
 }
 
+void RefuseWhatIsNoPlayerFile(Door& door) {
+  for (const std::string_view name : {files::kPlayers, files::kLock}) {
+    // An ordinary file is found at once; the letter cases are only looked through without one.
+    if (FindFile(door.dir, name) || NotAnOrdinaryFile(door.dir, name).empty()) continue;
+    door.s.CurrentFile = std::string(name);
+    ThrowFileNotFound(door.dir, name);
+  }
+}
+
 void EnsurePlayerFile(Door& door) {
   door.s.CurrentFile = std::string(files::kPlayers);
   std::optional<RecordLock> lock(LockPlayerFile(door));

@@ -15,6 +15,11 @@ namespace corvreel {
 // replaces the destination whole. A missing source ends the program with a note to the sysop.
 void CopyTextFile(Door& door, std::string_view source, std::string_view destination);
 
+// Start-up, before the caller is taken: what stands where the player file or its lock belongs,
+// when it is no ordinary file (a folder, say), is refused at once, named as what it is; no visit
+// could use it. Nothing is locked or read: the file itself is made sure of later.
+void RefuseWhatIsNoPlayerFile(Door& door);
+
 // Start-up, once the caller has the first screen: creates an empty Player.$$$ when there is none
 // (telling the sysop), and copies it to Player.$BU as CopyTextFile would, so that the backup holds
 // the player file as the latest visit found it. The copy is taken and renamed into place under
