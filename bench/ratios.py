@@ -54,13 +54,15 @@ def median_ratio(pairs):
 
 def caller_on_stdio_dir(assets, player_file=True):
     """A game directory whose DOOR.SYS puts the caller on COM1, which the door takes as its
-    standard I/O (CORVREEL_COM1=stdio), with a returning player's file in place."""
+    standard I/O (CORVREEL_COM1=stdio), with a returning player's file and its lock in place."""
     folder = visit.new_game_dir(assets)
     with open(os.path.join(folder, "DOOR.SYS"), "w") as drop:
         drop.write(visit.door_sys("COM1", "38400", visit.NAME))
     if player_file:
         with open(os.path.join(folder, "Player.$$$"), "wb") as players:
             players.write(RETURNING_PLAYER)
+        # Its lock file, which the first visit of a board makes.
+        open(os.path.join(folder, "Player.LCK"), "wb").close()
     return folder
 
 
