@@ -293,7 +293,8 @@ TEST(TelnetFrontEnd, AHangUpInTheDoorEndsItAndRemovesTheDropFile) {
 TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {
   // systemd also wants the programs there: the login script is taken from the source tree.
   const fs::path units = testing::FreshDir("units");
-  for (const char* unit : {"reels-socat.service", "reels-telnet.socket", "reels-telnet@.service"}) {
+  for (const char* unit : {"reels-socat.service", "reels-telnet.socket", "reels-telnet@.service",
+                           "reels-web.service"}) {
     testing::WriteFile(units / unit,
                        testing::Replaced(testing::ReadFile(kFrontEnd / unit),
                                          "/usr/local/bin/reels-login",
@@ -302,7 +303,7 @@ TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {
   const fs::path out = units / "said";
   const std::string command = "cd '" + units.string() +
                               "' && systemd-analyze verify --man=no reels-socat.service "
-                              "reels-telnet.socket reels-telnet@.service >'" +
+                              "reels-telnet.socket reels-telnet@.service reels-web.service >'" +
                               out.string() + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(testing::ReadFile(out), "");
