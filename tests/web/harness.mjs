@@ -34,14 +34,29 @@ function withSetting(text, key, value) {
   return text.split('\n').map((line) => {
     if (!line.startsWith(`${key}=`)) return line;
     const rest = line.slice(key.length + 1);
-    const end = rest.search(/[ \t]|$/);
-    return `${key}=${value}${rest.slice(end)}`;
+    const end = rest.indexOf(' ');
+    return `${key}=${value}${end < 0 ? '' : rest.slice(end)}`;
   }).join('\n');
 }
 
 // A program's command line as a unit's ExecStart= says it, with "quoted" words kept whole.
 function words(command) {
-  return [...command.matchAll(/"([^"]*)"|(\S+)/g)].map((m) => m[1] ?? m[2]);
+  const list = [];
+  let word = null;
+  let quoted = false;
+  for (const c of command) {
+    if (c === '"') {
+      quoted = !quoted;
+      word ??= '';
+    } else if (c === ' ' && !quoted) {
+      if (word !== null) list.push(word);
+      word = null;
+    } else {
+      word = (word ?? '') + c;
+    }
+  }
+  if (word !== null) list.push(word);
+  return list;
 }
 
 // The words with `from` put as `to` wherever it is in them (it must be).
@@ -117,12 +132,12 @@ export async function startCasino() {
   const socat = start(socatCommand, {env: {...process.env, TMPDIR: sessions}});
   const telnetPort = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`socat never listened: ${socat.said}`)), kStepBound);
+    const listening = 'listening on AF=2 127.0.0.1:';
     socat.stderr.on('data', () => {
-      const found = socat.said.match(/listening on AF=2 127\.0\.0\.1:(\d+)\n/);
-      if (found) {
-        clearTimeout(timer);
-        resolve(Number(found[1]));
-      }
+      const at = socat.said.indexOf(listening);
+      if (at < 0 || !socat.said.includes('\n', at)) return;
+      clearTimeout(timer);
+      resolve(Number.parseInt(socat.said.slice(at + listening.length), 10));
     });
   });
 

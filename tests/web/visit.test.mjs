@@ -48,7 +48,7 @@ test('a new caller plays a visit in the browser', {timeout: 240000}, async () =>
   assert.deepEqual(await page.evaluate(() => [window.reels.terminal.cols, window.reels.terminal.rows]),
                    [80, 25]);
   const first = await rows(page);
-  assert.match(first[1], /ANN LEE/);
+  assert.ok(first[1].includes('ANN LEE'), first[1]);
   assert.equal(first[20], '░░░▒'.repeat(19) + '░░░');
   assert.equal(first[21],
                ' Eight slot machines, a bank for your fortune and a top-ten board every month  ');
@@ -117,5 +117,5 @@ test('a tab closed in a visit is a caller gone, in Dorerror.dat', {timeout: 1200
   // The report of that visit: from its caller's name to the next report.
   const log = await awaitFileHolding(path.join(casino.game, 'Dorerror.dat'), 'CY CLOSER');
   const report = log.slice(log.indexOf('CY CLOSER')).split('CORVANTA REELS v')[0];
-  assert.match(report, /DEV: STDIO closed by the caller/);
+  assert.ok(report.includes('DEV: STDIO closed by the caller'), report);
 });
