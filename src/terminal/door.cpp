@@ -53,6 +53,7 @@ TerminalFacts Door::AskCallerTerminal() {
   // An answer to someone else's question (the BBS's, say) is no answer to this one.
   ReceiveFromCaller();
   caller_.TakeAnswers();
+  caller_.TakeNegotiated();
   // The question goes out as it is, never through the UTF-8 text: its no-break space is UTF-8.
   FlushOutput();
   const bool utf8 = std::exchange(caller_utf8_, false);
@@ -62,14 +63,15 @@ TerminalFacts Door::AskCallerTerminal() {
 
   // The answers come in among whatever the caller types; they are taken out of the keys as
   // they come, and one that comes after the deadline is dropped the same way, never a key.
-  TerminalProbe probe;
-  const double deadline = io.clock.Monotonic() + TerminalProbe::kWaitSeconds;
+  TerminalProbe probe(io.clock.Monotonic());
   for (;;) {
     ReceiveFromCaller();
-    for (const std::string& answer : caller_.TakeAnswers()) probe.Take(answer);
-    if (probe.Complete() || io.clock.Monotonic() >= deadline) break;
+    const std::vector<std::string> answers = caller_.TakeAnswers();
+    for (const std::string& answer : answers) probe.Take(answer);
+    if (!answers.empty() || caller_.TakeNegotiated()) probe.Heard(io.clock.Monotonic());
+    if (probe.Complete() || io.clock.Monotonic() >= probe.Deadline()) break;
     Flush();  // the sysop's hot keys stay live
-    io.waiter.WaitForInput(deadline, Watch::kKeyboardAndLink);
+    io.waiter.WaitForInput(probe.Deadline(), Watch::kKeyboardAndLink);
     link_may_have_bytes_ = true;
   }
   // A terminal that answers after the wait still counts (TakeCallerNews).

@@ -113,7 +113,7 @@ class Door {
   // The caller's line from now on (none in a local visit).
   void AttachLink(Link* link);
   // Before the first screen: asks the caller's terminal what it is where a setting is `auto`
-  // (waiting for its answers at most TerminalProbe::kWaitSeconds), then shows the caller's
+  // (waiting for its answers as long as TerminalProbe::Deadline says), then shows the caller's
   // screens and reads the caller's keys in the character set decided. Answers that come later
   // still count: the settings change to what they say and the screen in view is drawn again.
   void SetUpCallerTerminal();

@@ -120,7 +120,14 @@ void TelnetSession::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
         session.overlong_ = Overlong::kInside;
       }
       break;
+    case TELNET_EV_WILL:
+    case TELNET_EV_WONT:
+    case TELNET_EV_DO:
+    case TELNET_EV_DONT:
+      session.negotiated_ = true;
+      break;
     case TELNET_EV_SUBNEGOTIATION:
+      session.negotiated_ = true;
       // Width and height, two bytes each, high byte first.
       if (event->sub.telopt == TELNET_TELOPT_NAWS && event->sub.size == 4) {
         const auto* size = reinterpret_cast<const unsigned char*>(event->sub.buffer);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct telnet_t;
 union telnet_event_t;
@@ -52,6 +53,10 @@ class TelnetSession {
   // The window size the client told last, once: empty when it has told none since.
   std::optional<WindowSize> TakeWindowSize();
 
+  // Whether the client has negotiated (an option agreed to or refused, a subnegotiation) since
+  // last asked: after the door's offers, the client's reply to them.
+  bool TakeNegotiated() { return std::exchange(negotiated_, false); }
+
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   // One byte of a subnegotiation too long for libtelnet's buffer, dropped up to its end.
@@ -66,6 +71,7 @@ class TelnetSession {
   // of it is dropped here, never passed on as the caller's bytes.
   enum class Overlong { kNone, kInside, kAfterIac } overlong_ = Overlong::kNone;
   std::optional<WindowSize> window_;
+  bool negotiated_ = false;
 };
 
 }  // namespace corvreel

@@ -225,11 +225,17 @@ TEST(TelnetFrontEnd, EveryEnterEndsTheEchoedNameAndTheDoorBeginsUnderIt) {
        "Annx\b \b Leez\b \b\r\n"},
   };
   FrontEnd front_end;
+  // All the callers at once, so that the doors' waits overlap.
+  std::vector<std::unique_ptr<FrontEnd::Caller>> callers;
   for (const Form& form : forms) {
+    callers.push_back(front_end.Connect());
+    ASSERT_TRUE(callers.back()->line.Await(kPrompt));
+    for (const std::string& write : form.writes) callers.back()->line.Send(write);
+  }
+  for (std::size_t at = 0; at < callers.size(); ++at) {
+    const Form& form = forms[at];
+    const auto& caller = callers[at];
     SCOPED_TRACE(form.what);
-    const auto caller = front_end.Connect();
-    ASSERT_TRUE(caller->line.Await(kPrompt));
-    for (const std::string& write : form.writes) caller->line.Send(write);
     ASSERT_TRUE(caller->line.Await(kDoorBegins)) << caller->line.Tail();
     // The echo follows the question, and the door's first bytes follow the echo.
     EXPECT_NE(caller->line.received.find(kPrompt + form.echo + kDoorBegins), std::string::npos)
