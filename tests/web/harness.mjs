@@ -107,8 +107,27 @@ async function stop(child) {
   await ended;
 }
 
+// A line that holds every byte `seconds` on its way in each direction, in order: a caller far
+// away, on the loopback. Returns its port, which passes to `port`.
+async function startFarLine(port, seconds) {
+  const server = net.createServer((near) => {
+    const far = net.connect(port, '127.0.0.1');
+    const pass = (from, to) => {
+      from.on('data', (block) => setTimeout(() => to.write(block), seconds * 1000));
+      from.on('end', () => setTimeout(() => to.end(), seconds * 1000));
+      from.on('error', () => to.destroy());
+    };
+    pass(near, far);
+    pass(far, near);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return server;
+}
+
 // The casino on the web: the front end, the bridge and the page, started as the guides say.
-export async function startCasino() {
+// With `farSeconds`, the bridge reaches the front end through a line that holds every byte that
+// long each way.
+export async function startCasino({farSeconds = 0} = {}) {
   const place = fs.mkdtempSync(path.join(os.tmpdir(), 'corvreel-web-'));
   const game = path.join(place, 'reels');
   const sessions = path.join(place, 'sessions');
@@ -141,6 +160,9 @@ export async function startCasino() {
     });
   });
 
+  const farLine = farSeconds > 0 ? await startFarLine(telnetPort, farSeconds) : null;
+  const bridgeTarget = farLine ? farLine.address().port : telnetPort;
+
   // websockify as reels-web.service runs it, serving the page from the build tree.
   const webUnit = fs.readFileSync(path.join(frontEnd, 'reels-web.service'), 'utf8');
   const webPort = await freePort();
@@ -148,7 +170,7 @@ export async function startCasino() {
   bridgeCommand = replaced(bridgeCommand, '/usr/bin/websockify', 'websockify');
   bridgeCommand = replaced(bridgeCommand, '/usr/share/corvreel/web', process.env.CORVREEL_WEB_ROOT);
   bridgeCommand = replaced(bridgeCommand, '8023', `127.0.0.1:${webPort}`);
-  bridgeCommand = replaced(bridgeCommand, '127.0.0.1:2323', `127.0.0.1:${telnetPort}`);
+  bridgeCommand = replaced(bridgeCommand, '127.0.0.1:2323', `127.0.0.1:${bridgeTarget}`);
   const bridge = start(bridgeCommand);
   await listening(webPort, 'websockify');
 
@@ -159,6 +181,7 @@ export async function startCasino() {
     bridge,
     async stop() {
       await stop(bridge);
+      farLine?.close();
       await stop(socat);
       fs.rmSync(place, {recursive: true, force: true});
     },
@@ -174,11 +197,16 @@ export function openBrowser() {
   });
 }
 
-// A page in a window of `width` by `height` pixels; its script's failures fail the test.
+// A page in a window of `width` by `height` pixels. What its script throws gathers in
+// `page.failures`, what its WebSockets receive in `page.received` (one Buffer a frame).
 export async function openPage(browser, url, width, height) {
   const page = await browser.newPage({viewport: {width, height}});
   page.failures = [];
+  page.received = [];
   page.on('pageerror', (error) => page.failures.push(error.message));
+  page.on('websocket', (socket) => {
+    socket.on('framereceived', ({payload}) => page.received.push(Buffer.from(payload)));
+  });
   await page.goto(url);
   return page;
 }
