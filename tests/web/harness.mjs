@@ -203,12 +203,45 @@ export async function openPage(browser, url, width, height) {
   const page = await browser.newPage({viewport: {width, height}});
   page.failures = [];
   page.received = [];
+  page.receivedText = '';  // the same, each byte a character
+  page.typedAt = 0;        // where receivedText stood at the last key typed
+  page.onReceived = () => {};
   page.on('pageerror', (error) => page.failures.push(error.message));
   page.on('websocket', (socket) => {
-    socket.on('framereceived', ({payload}) => page.received.push(Buffer.from(payload)));
+    socket.on('framereceived', ({payload}) => {
+      page.received.push(Buffer.from(payload));
+      page.receivedText += Buffer.from(payload).toString('latin1');
+      page.onReceived();
+    });
   });
   await page.goto(url);
   return page;
+}
+
+// Types the keys, one at a time as a caller does.
+export async function type(page, keys) {
+  page.typedAt = page.receivedText.length;
+  await page.keyboard.type(keys);
+}
+
+// Waits until the page has received `bytes` (a string of byte values, as sent) since the last
+// key typed: the door's own bytes, such as those it sends as it begins to wait for a key.
+export async function awaitReceived(page, bytes) {
+  const arrived = () => page.receivedText.indexOf(bytes, page.typedAt) >= 0;
+  if (arrived()) return;
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`never received ${JSON.stringify(bytes)}`)),
+                               kStepBound);
+      page.onReceived = () => {
+        if (!arrived()) return;
+        clearTimeout(timer);
+        resolve();
+      };
+    });
+  } finally {
+    page.onReceived = () => {};
+  }
 }
 
 // The rows the page's terminal shows, as text, without blanks at their ends.

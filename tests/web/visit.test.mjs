@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {awaitFileHolding, awaitRow, openBrowser, openPage, rows, startCasino} from './harness.mjs';
+import {awaitFileHolding, awaitReceived, awaitRow, openBrowser, openPage, rows, startCasino, type}
+    from './harness.mjs';
 
 let casino;
 let browser;
@@ -30,10 +31,19 @@ const kPcColours = [
   'rgb(85, 85, 255)', 'rgb(255, 85, 255)', 'rgb(85, 255, 255)', 'rgb(255, 255, 255)',
 ];
 
+// The machine's bet and cash fields blanked: the machine is about to take a key.
+const kMachineWaits = '\x1b[12;15H            \x1b[12;32H            ';
+
 // Types the keys, then waits for `text` on the screen.
 async function answer(page, keys, text) {
-  await page.keyboard.type(keys);
+  await type(page, keys);
   return awaitRow(page, text);
+}
+
+// Types the keys at the machine, then waits until it takes a key again.
+async function atTheMachine(page, keys) {
+  await type(page, keys);
+  await awaitReceived(page, kMachineWaits);
 }
 
 test('a new caller plays a visit in the browser', {timeout: 240000}, async () => {
@@ -59,7 +69,7 @@ test('a new caller plays a visit in the browser', {timeout: 240000}, async () =>
   });
   assert.deepEqual(shade, ['▒', true, 1, kPcColours[1]]);
 
-  // The rookie's questions, the bank, a bet of 10 and a spin.
+  // The rookie's questions, the bank, the maximum bet and a spin.
   await page.keyboard.press('Enter');
   await awaitRow(page, '< Enter to Proceed >');
   await answer(page, '\r', 'Is Online Music activated in your Comm Program?');
@@ -67,10 +77,11 @@ test('a new caller plays a visit in the browser', {timeout: 240000}, async () =>
   await answer(page, 'N', 'Testing for BBS Bell Sound Effects..     Did you hear anything?');
   await answer(page, 'N', 'How do you wish to be known at the Casino?');
   await answer(page, 'Ace\r', 'You currently have $ 1000 in your account..');
-  await answer(page, '100\r', 'SPINS LEFT » 50');
-  await answer(page, 'B', 'SPINS LEFT » 50');
-  await answer(page, '10\r', '              10                100');
-  await answer(page, '\r', 'SPINS LEFT » 49');
+  await atTheMachine(page, '100\r');
+  await awaitRow(page, 'SPINS LEFT » 50');
+  await atTheMachine(page, 'M');
+  await atTheMachine(page, '\r');
+  await awaitRow(page, 'SPINS LEFT » 49');
 
   // Q: the scoreboard, no last month's, and the door hands the caller back: the call ends.
   await answer(page, 'Q', "Would you like to view Last Month's ScoreBoard? <Y/n>");
