@@ -105,8 +105,8 @@ int RunNode(const std::filesystem::path& dir, int node_number, int saves, int st
       node.state.SpinsTotal = static_cast<float>(save);
       const auto before = std::chrono::steady_clock::now();
       if (kind == SaveKind::kHangUp) {
-        node.state.Played = true;
-        KeepAfterHangUp(node.door, node.players);
+        MarkPlayedToday(node.door, node.players);
+        SaveAfterHangUp(node.door, node.players);
       } else {
         SavePlayers(node.door, node.players);
       }

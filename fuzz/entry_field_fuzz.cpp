@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string entry = visit.door.InputField(length, 15, 12);
     fuzz::Require(entry.size() <= static_cast<std::size_t>(length));
     for (char c : entry) fuzz::Require(c == ' ' || (c > '/' && c < '['));
-  } catch (const ProgramEnd&) {
+  } catch (const VisitTimedOut&) {
     // The caller fell silent: the watchdog ended the visit.
   }
   return 0;

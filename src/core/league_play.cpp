@@ -39,19 +39,6 @@ int RetryWaiting(const fs::path& dir, const league::LeagueConfig& config, Clock&
   return waiting;
 }
 
-// The standings after a save of the visit's player file; a failure is logged, never shown.
-void SendAfterSave(Visit& visit) {
-  try {
-    const std::vector<league::LocalRow> rows = LocalTopTen(visit.players);
-    league::WriteScoreboardPage(visit.door.dir, rows);
-    league::SendStandings(visit.door.dir, *visit.league, visit.door.io.clock,
-                          league::MonthOfDate(visit.s.PlayerFileDate), rows, kVisitLockWait);
-  } catch (const std::exception& failure) {
-    league::LogLine(visit.door.dir, visit.door.io.clock,
-                    std::string("no standings sent: ") + failure.what());
-  }
-}
-
 int Keygen(const fs::path& dir, std::ostream& out, std::ostream& err) {
   const auto read = league::ReadLeagueConfig(dir);
   const fs::path file =
@@ -128,7 +115,19 @@ void StartLeague(Visit& visit) {
   } catch (const std::exception& failure) {
     league::LogLine(door.dir, door.io.clock, std::string("league: ") + failure.what());
   }
-  if (visit.league) door.after_player_save = [&visit] { SendAfterSave(visit); };
+}
+
+void SendStandingsAfterSave(Visit& visit) {
+  if (!visit.league) return;
+  try {
+    const std::vector<league::LocalRow> rows = LocalTopTen(visit.players);
+    league::WriteScoreboardPage(visit.door.dir, rows);
+    league::SendStandings(visit.door.dir, *visit.league, visit.door.io.clock,
+                          league::MonthOfDate(visit.s.PlayerFileDate), rows, kVisitLockWait);
+  } catch (const std::exception& failure) {
+    league::LogLine(visit.door.dir, visit.door.io.clock,
+                    std::string("no standings sent: ") + failure.what());
+  }
 }
 
 std::vector<league::LocalRow> LocalTopTen(const PlayerTable& players) {

@@ -14,11 +14,14 @@
 
 namespace corvreel {
 
-// Start-up: reads LEAGUE.CFG. When it is good, merges what the mailer brought (unless another
-// node is at it right now) and has every save of the player file send the new standings. A
-// wrong file leaves the visit without a league and a line in LEAGUE.LOG; the caller sees nothing
-// of either.
+// Start-up: reads LEAGUE.CFG. When it is good, the visit plays in the league and merges what
+// the mailer brought (unless another node is at it right now). A wrong file leaves the visit
+// without a league and a line in LEAGUE.LOG; the caller sees nothing of either.
 void StartLeague(Visit& visit);
+
+// After the visit's record is saved, when the visit plays in a league: the board's page and the
+// new standings sent. A failure is logged in LEAGUE.LOG, never shown.
+void SendStandingsAfterSave(Visit& visit);
 
 // This board's top ten from a ranked table, as BLT. shows it.
 std::vector<league::LocalRow> LocalTopTen(const PlayerTable& players);

@@ -5,11 +5,12 @@
 
 #include "core/money_text.h"
 #include "core/play.h"
+#include "core/visit_end.h"
 #include "game/events.h"
 #include "game/random.h"
 #include "game/reels.h"
 #include "league/league_screen.h"
-#include "records/end_of_visit.h"
+#include "records/scoreboard_screen.h"
 #include "terminal/placed_text.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
@@ -104,7 +105,7 @@ MenuStep EventTestStep(Visit& visit) {
 
 // Key Q: the orderly end of the visit.
 MenuStep Quit(Visit& visit) {
-  EndSession(visit.door, visit.players);
+  EndSession(visit);
 }
 
 // Key C: on to the next machine, with an empty coin tray and no bet.

@@ -4,6 +4,7 @@
 #include "core/menu.h"
 #include "core/sysop_keys.h"
 #include "core/visit.h"
+#include "core/visit_end.h"
 #include "errors/error_trap.h"
 #include "game/bank.h"
 #include "game/initiation.h"
@@ -110,15 +111,13 @@ void OpeningScreens(Door& door, const std::string& backup) {
   MonthlyRollover(door, visit.players);
   // One visit per player at a time; a new player takes a slot now or is told there is none.
   visit.own_visit = LockPlayersVisit(door, SanitiseName(s.UserName));
-  if (!visit.own_visit) TurnAway(door, TurnedAway::kAlreadyPlaying);
-  if (!LoadPlayers(door, visit.players)) TurnAway(door, TurnedAway::kCasinoFull);
+  if (!visit.own_visit) TurnAway(visit, TurnedAway::kAlreadyPlaying);
+  if (!LoadPlayers(door, visit.players)) TurnAway(visit, TurnedAway::kCasinoFull);
   ApplyNewDay(door, visit.players);
   StartLeague(visit);
   if (s.IsNewPlayer == 1) NewPlayerSetup(door, visit.players);
   s.TurnsLeft = s.TurnsPerDay - s.SpinsToday;
   BankWithdrawal(door);
-  // From the machines on, a hang-up keeps what was played.
-  door.keep_on_hang_up = [&visit] { KeepAfterHangUp(visit.door, visit.players); };
 
   ShowScreenFile(door, "CORVREEL.IMG", "Y");
   if (s.SoundMode == "Y") {
@@ -133,12 +132,9 @@ void OpeningScreens(Door& door, const std::string& backup) {
 
 int RunDoor(Door& door, LinkOpener& links, const CommandLine& command) {
   Visit visit(door);
-  door.end_of_visit = [&visit] { EndSession(visit.door, visit.players); };
   InstallErrorTrap(door);
-  const int status = RunWithErrorTrap(door, [&] { StartVisit(visit, links, command); });
-  door.end_of_visit = nullptr;
-  door.after_player_save = nullptr;
-  door.keep_on_hang_up = nullptr;
+  const int status = RunVisit(visit, [&] { StartVisit(visit, links, command); });
+  door.retry_link = nullptr;
   return status;
 }
 

@@ -20,6 +20,9 @@ struct Visit {
   // what spins drew after it, so the screen kept for drawing it again whole stays small.
   std::optional<ScreenMark> machine_screen;
   std::optional<RecordLock> own_visit;         // the player's visit marker, held to the end
+  // The visit has ended: its record is kept (or it had none to keep). From here on a hang-up
+  // ends the program quietly.
+  bool ended = false;
 
   explicit Visit(Door& visit_door) : door(visit_door), s(visit_door.s) {}
 };

@@ -69,15 +69,6 @@ bool CarrierLost(Door& door) {
          (door.io.link->ModemStatus() & 0x80) == 0;
 }
 
-// A failure of the caller's line itself once its carrier is down, such as the last write that
-// timed out waiting for the modem's lines: the caller hung up, and the visit ends as on any
-// hang-up, keeping what was played.
-bool HungUp(Door& door, const Failure& failure) {
-  if (failure.caller_gone) return true;
-  return (failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo) &&
-         CarrierLost(door);
-}
-
 // The retry rules for a failing write to the caller's line; true to write again.
 bool RetryLink(Door& door, const Failure& failure, int& device_errors) {
   if (failure.caller_gone) return false;
@@ -107,8 +98,17 @@ Failure AsFailure(int failure_code, const std::exception& fault) {
   return Failure(failure_code, "", kind + ": " + fault.what(), std::source_location());
 }
 
-// The end for a failure that is not retried, with the report of a save dropped after it.
-int EndWithReports(Door& door, const Failure& failure, const Failure* dropped_save) {
+// The one report of a hang-up whose save could not be made: the save's failure, which is what
+// the sysop must mend, with the hang-up's cause beside it.
+Failure DroppedSave(const Failure& dropped, const Failure& hang_up) {
+  Failure report(dropped.code, dropped.device + " (hang-up save dropped)",
+                 std::string(dropped.what()) + "; after " + hang_up.what(), dropped.where);
+  return report;
+}
+
+}  // namespace
+
+int EndOnFailure(Door& door, const Failure& failure, const Failure* dropped_save) {
   door.retry_link = nullptr;  // nothing is written again once the trap has taken over
   try {
     door.io.speaker.Beep();
@@ -123,8 +123,7 @@ int EndWithReports(Door& door, const Failure& failure, const Failure* dropped_sa
     }
     const std::string_view notice = CarrierLost(door) ? kLostCarrier : kFatalError;
     door.ToConsole(std::string(kNoticeAt) + std::string(notice) + "\r\n\r\n\r\n");
-    Report(door, failure);
-    if (dropped_save != nullptr) Report(door, *dropped_save);
+    Report(door, dropped_save != nullptr ? DroppedSave(*dropped_save, failure) : failure);
     FlushQuietly(door);
     // The sysop's reading time, where a sysop may be watching: a screen nobody watches (none, or
     // a log) does not hold the node for it.
@@ -148,54 +147,42 @@ int EndWithReports(Door& door, const Failure& failure, const Failure* dropped_sa
   return kFatalStatus;
 }
 
-}  // namespace
-
 void InstallErrorTrap(Door& door) {
   door.retry_link = [&door, device_errors = 0](const Failure& failure) mutable {
     return RetryLink(door, failure, device_errors);
   };
 }
 
-int EndOnFailure(Door& door, const Failure& failure) {
-  return EndWithReports(door, failure, nullptr);
+int EndQuietly(Door& door) {
+  door.retry_link = nullptr;
+  FlushQuietly(door);
+  CloseLine(door);
+  return 0;
 }
 
-int EndOnHangUp(Door& door, const Failure& hang_up) {
-  std::optional<Failure> dropped;
-  if (const auto keep = std::exchange(door.keep_on_hang_up, nullptr)) {
-    try {
-      keep();
-    } catch (const Failure& failure) {
-      dropped = failure;
-    } catch (const std::exception& fault) {
-      dropped = AsFailure(kInternalError, fault);
-    } catch (const ProgramEnd&) {
-      // Nothing in a save ends the program; should it, the hang-up's end goes on all the same.
-    }
-    if (dropped) dropped->device += " (hang-up save dropped)";
-  }
-  return EndWithReports(door, hang_up, dropped ? &*dropped : nullptr);
-}
-
-int RunWithErrorTrap(Door& door, const std::function<void()>& body) {
+Trapped RunTrapped(const std::function<void()>& steps) {
+  auto failed = [](Failure failure) {
+    return Trapped{Trapped::Way::kFailed, kFatalStatus, std::move(failure)};
+  };
   try {
-    body();
-    return 0;
+    steps();
+    return {};
   } catch (const ProgramEnd& end) {
-    return end.status;
+    return {Trapped::Way::kEnded, end.status, std::nullopt};
+  } catch (const VisitTimedOut&) {
+    return {Trapped::Way::kTimedOut, 0, std::nullopt};
   } catch (const Failure& failure) {
-    if (HungUp(door, failure)) return EndOnHangUp(door, failure);
-    return EndOnFailure(door, failure);
+    return failed(failure);
   } catch (const std::bad_alloc& fault) {
-    return EndOnFailure(door, AsFailure(code::kOutOfMemory, fault));
+    return failed(AsFailure(code::kOutOfMemory, fault));
   } catch (const std::out_of_range& fault) {
-    return EndOnFailure(door, AsFailure(code::kOutOfRange, fault));
+    return failed(AsFailure(code::kOutOfRange, fault));
   } catch (const std::invalid_argument& fault) {
-    return EndOnFailure(door, AsFailure(kInvalidArgument, fault));
+    return failed(AsFailure(kInvalidArgument, fault));
   } catch (const std::length_error& fault) {
-    return EndOnFailure(door, AsFailure(kStringTooLong, fault));
+    return failed(AsFailure(kStringTooLong, fault));
   } catch (const std::exception& fault) {
-    return EndOnFailure(door, AsFailure(kInternalError, fault));
+    return failed(AsFailure(kInternalError, fault));
   }
 }
 

@@ -1,12 +1,13 @@
 // The one error trap of the program. A failing write to the caller's line may be written again
 // (a device time-out or a device error, a few times in a run); every other failure, and one
-// that has used up its retries, is told on the sysop's screen, reported in Dorerror.dat, and
-// ends the program. Nothing of the visit is saved, except after a hang-up (the caller's line
-// gone for good): then what the visit keeps (door.keep_on_hang_up) is saved first, and a save
-// that could not be made is reported too. The caller never sees a failure.
+// that has used up its retries, is told on the sysop's screen, reported once in Dorerror.dat,
+// and ends the program. What a visit keeps when it ends is the visit's own business
+// (core/visit_end.h): the trap only says how a run ended and reports it. The caller never sees
+// a failure.
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/failure.h"
 #include "terminal/door.h"
@@ -24,17 +25,29 @@ inline constexpr int kDeviceErrorRetries = 5;
 // Installs the trap's retry rules for the caller's line (door.retry_link).
 void InstallErrorTrap(Door& door);
 
-// Runs `body` under the trap and returns the program's exit status: the status of an ordinary
-// end of the program, or kFatalStatus once the trap has reported a failure and ended it.
-int RunWithErrorTrap(Door& door, const std::function<void()>& body);
+// How a run of the program's steps ended.
+struct Trapped {
+  enum class Way {
+    kEnded,     // the program ended in order (ProgramEnd), or the steps returned
+    kTimedOut,  // the watchdog ended the visit (VisitTimedOut): the orderly end is still to come
+    kFailed,    // a failure, or a fault of the program's as its failure code
+  };
+  Way way = Way::kEnded;
+  int status = 0;                  // kEnded: the program's exit status
+  std::optional<Failure> failure;  // kFailed: what failed; `caller_gone` for a hang-up
+};
 
-// The trap's end for a failure that is not retried: the notice on the sysop's screen, the
-// report, a pause for the sysop to read it, and the line closed. Returns kFatalStatus.
-int EndOnFailure(Door& door, const Failure& failure);
+// Runs `steps` and says how they ended; every exception the program knows of is caught.
+Trapped RunTrapped(const std::function<void()>& steps);
 
-// The trap's end for a hang-up (the caller gone, or the line failing with its carrier down):
-// door.keep_on_hang_up first, then EndOnFailure, whose report is followed by one for a save that
-// failed (its device marked "hang-up save dropped").
-int EndOnHangUp(Door& door, const Failure& hang_up);
+// The trap's end for a failure: the notice on the sysop's screen, one report, a pause for the
+// sysop to read it, and the line closed. Returns kFatalStatus. `dropped_save` is the failure of
+// the save a hang-up could not make: the one report is then that failure's, its device marked
+// "hang-up save dropped" and its words followed by the hang-up's.
+int EndOnFailure(Door& door, const Failure& failure, const Failure* dropped_save = nullptr);
+
+// The end of a visit whose line went after the visit had already ended in order (the goodbye,
+// last month's board): nothing more to keep or to report; the line is closed. Returns 0.
+int EndQuietly(Door& door);
 
 }  // namespace corvreel

@@ -152,11 +152,12 @@ int FightBack(Door& door) {
   return static_cast<int>(door.s.EventRoll);
 }
 
-// The mugger grabs the money; the caller gives in (N) or fights back. A caller who hangs up
-// before answering has not said N: the fight is settled as for any other key, so that dropping
-// the line never keeps the money from the mugger.
+// The mugger grabs the money; the caller gives in (N) or fights back. A visit that ends before
+// the answer (the caller hangs up, idles past the limit or runs out of time) has not said N: the
+// fight is settled as for any other key, so that no way out keeps the money from the mugger.
 void Mugger(Door& door) {
   SessionState& s = door.s;
+  const auto settle_unanswered = [&] { s.Cash = MugOutcomeFor(FightBack(door), s.Cash).cash; };
   try {
     door.PlaySound(s.SoundMode, s.MuggerTune);
     door.PlaySound(s.SoundMode, s.MuggerTune);
@@ -164,7 +165,10 @@ void Mugger(Door& door) {
     door.Pause(1);
     door.GetKey(s.MenuEcho);
   } catch (const Failure& failure) {
-    if (failure.caller_gone) s.Cash = MugOutcomeFor(FightBack(door), s.Cash).cash;
+    if (failure.caller_gone) settle_unanswered();
+    throw;
+  } catch (const VisitTimedOut&) {
+    settle_unanswered();
     throw;
   }
   const int outcome = s.ExitReason == "N" ? 7 : FightBack(door);

@@ -134,7 +134,7 @@ ConfigRead ParseLeagueConfig(std::string_view text, const std::filesystem::path&
       if (!key) return fail("the member's public key is not 64 hexadecimal digits");
       member.address = *address;
       member.key = *key;
-      member.name = BoardName(SafeName(line));
+      member.name = SafeName(line);
       if (member.name.empty()) return fail("the member has no name");
       if (config.Find(member.address)) return fail("this member is listed twice");
       if (config.members.size() == kMaxMembers) {

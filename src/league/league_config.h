@@ -34,15 +34,15 @@ inline constexpr std::string_view kConfigName = "LEAGUE.CFG";
 inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 inline constexpr std::size_t kMaxMembers = 64;
 inline constexpr std::size_t kMaxNameBytes = 30;  // a league's or a board's name
-// A board's name as every view shows it: up to this many characters whole, a longer one cut
-// at a word with "..." after it.
+// A board's name as the 61-column screens show it (key L, BLTL.): up to this many characters
+// whole, a longer one cut at a word with "..." after it. The web page shows it whole.
 inline constexpr std::size_t kBoardNameWidth = 15;
 inline constexpr int kDefaultStaleBusyMinutes = 60;
 
 struct Member {
   FtnAddress address;
   PublicKey key{};
-  std::string name;  // made safe for screens and files
+  std::string name;  // made safe for screens and files; whole (at most kMaxNameBytes)
 };
 
 struct LeagueConfig {

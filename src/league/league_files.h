@@ -1,11 +1,15 @@
 // The league's own files in the game directory: its folder, its lock and its log.
 //
-//   league/boards/   the newest packet kept from each board this month (this board's too)
+//   league/boards/   the newest packet kept from each board this month (this board's too), each
+//                    with this board's word that it was good when taken
+//   league/last/     the same, as they stood when the month turned: last month's standings
+//   league/held/     per month, the newest packet of each board for next month, held until
+//                    this board's month turns
 //   league/pending/  per member, a packet that waits while the mailer holds that member's lock
 //   league/out/      per member, packets listed in the mailer's outbound (the mailer removes them)
 //   league/bad/      packets that arrived and were refused, for the sysop to look at
 //   league/SEQUENCE  the last sequence number this board sent
-//   league/PAGES     the month BLTL. and league.html were last written for
+//   league/PAGES     the month and the member list BLTL. and league.html were last written for
 //   league/LEAGUE.LCK  the lock every node takes before it changes any of these
 //   LEAGUE.LOG       one line for each packet refused, and what the league did, for the sysop
 #pragma once
@@ -23,6 +27,8 @@ namespace corvreel::league {
 namespace paths {
 inline constexpr std::string_view kFolder = "league";
 inline constexpr std::string_view kBoards = "boards";
+inline constexpr std::string_view kLast = "last";
+inline constexpr std::string_view kHeld = "held";
 inline constexpr std::string_view kPending = "pending";
 inline constexpr std::string_view kOut = "out";
 inline constexpr std::string_view kBad = "bad";

@@ -35,10 +35,22 @@ std::string LeagueMonthLine(std::string_view month);
 std::string LeagueBulletin(std::string_view league, std::string_view month,
                            const std::vector<LeagueRow>& rows);
 
-// league.html and scoreboard.html: HTML5 pages in the board's colours, with no script.
+// What league.html tells besides this month's rows.
+struct PageFacts {
+  std::string made;                  // when, "YYYY-MM-DDTHH:MM:SSZ" (UTC); empty when unknown
+  std::string last_month;            // "YYYY-MM"
+  std::vector<LeagueRow> last_rows;  // last month's top ten; none when none is kept
+};
+
+// league.html and scoreboard.html: HTML5 pages in the board's colours, with no script, as
+// readable on a phone's narrow screen as on a wide one. Board names show whole.
 std::string LeaguePage(std::string_view league, std::string_view month,
-                       const std::vector<LeagueRow>& rows);
+                       const std::vector<LeagueRow>& rows, const PageFacts& facts = {});
 std::string ScoreboardPage(const std::vector<LocalRow>& rows);
+
+// A local date ("MM-DD-YYYY") and time ("HH:MM:SS") as UTC, "YYYY-MM-DDTHH:MM:SSZ", by the
+// system's time-zone rules; empty when they are no date and time.
+std::string UtcStamp(std::string_view date, std::string_view time);
 
 // Text for a page: code page 437 in UTF-8, with & < > " ' written as entities.
 std::string HtmlText(std::string_view cp437);

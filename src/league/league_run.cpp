@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "league/inbound.h"
+#include "league/intake.h"
 #include "league/league_files.h"
 #include "league/outbound.h"
 #include "league/packet.h"
 #include "league/standings.h"
-#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
-#include "records/sanitise.h"
 
 namespace corvreel::league {
 namespace {
@@ -31,24 +30,33 @@ std::uint64_t ReadSequence(const fs::path& dir) {
   return value;
 }
 
-// The month the pages were last written for, empty when they never were.
-std::string PagesMonth(const fs::path& dir) {
-  const auto bytes = ReadAtMost(dir / std::string(paths::kFolder) / std::string(paths::kPages), 16);
-  return bytes ? std::string(bytes->substr(0, bytes->find('\n'))) : std::string();
+// What the pages were last written for: the month, then the fingerprint of the league's name and
+// member list and of the pages' own make (so that a new make is written at once); empty when
+// they never were.
+constexpr std::string_view kPagesMake = "pages 2";
+
+std::string PagesText(const LeagueConfig& config, std::string_view month) {
+  std::string list = std::string(kPagesMake) + "\n" + config.league + "\n";
+  for (const Member& member : config.members) {
+    list += AddressText(member.address) + " " + HexText(member.key) + " " + member.name + "\n";
+  }
+  return std::string(month) + "\n" + Digest(list) + "\n";
 }
 
-// Packets ignored in a sync, told of in one line.
-struct Ignored {
-  int count = 0;
-  std::string first;
-  void Log(const fs::path& dir, Clock& clock) const {
-    if (count > 0) {
-      LogLine(dir, clock,
-              std::to_string(count) + " packets ignored (already had or not for this month or " +
-                  "league); the first: " + first);
-    }
-  }
-};
+std::string ReadPages(const fs::path& dir) {
+  const auto bytes = ReadAtMost(dir / std::string(paths::kFolder) / std::string(paths::kPages), 64);
+  return bytes ? *bytes : std::string();
+}
+
+std::string PagesMonth(const fs::path& dir) {
+  const std::string pages = ReadPages(dir);
+  return pages.substr(0, pages.find('\n'));
+}
+
+// The folder of packets held for `month`, there or not.
+fs::path HeldPath(const fs::path& dir, std::string_view month) {
+  return dir / std::string(paths::kFolder) / HeldFolder(month);
+}
 
 }  // namespace
 
@@ -83,7 +91,8 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
     LogLine(dir, clock, result.fault);
     return result;
   }
-  ForgetOtherMonths(dir, config, month);
+  const std::string now = MonthOfDate(clock.DateText());
+  if (PagesMonth(dir) != now) TurnMonth(dir, config, now);
   Packet packet{config.league, config.address, std::string(month), 0, {}};
   packet.sequence = NextSequence(ReadSequence(dir), clock);
   WriteFileAtomically(LeaguePath(dir, paths::kSequence), std::to_string(packet.sequence) + "\n",
@@ -94,11 +103,17 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
         {row.alias, row.money, std::clamp<std::int64_t>(row.spins, 0, kMaxSpins)});
   }
   const std::string bytes = SignedPacket(packet, *secret.seed);
-  KeepPacket(dir, config.address, bytes);
+  // Queued before it is kept: nothing is kept here that is not on its way to the members. A
+  // visit that began before the month turned sends that month's last standings.
   QueueForMembers(dir, config, bytes,
                   PacketFileName(config.league, config.address, packet.sequence), config.address);
+  if (month == now) {
+    KeepPacket(dir, config.address, bytes, &*secret.seed);
+  } else if (month == MonthAfter(now, -1)) {
+    KeepPacket(dir, config.address, bytes, &*secret.seed, paths::kLast);
+  }
   result.waiting = FlushPending(dir, config, clock);
-  WriteLeaguePages(dir, config, month);
+  WriteLeaguePages(dir, config, clock);
   result.sent = true;
   return result;
 }
@@ -113,62 +128,46 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
   const bool waiting =
       !fs::is_empty(dir / std::string(paths::kFolder) / std::string(paths::kPending), error) &&
       !error;
-  const std::string pages_month = PagesMonth(dir);
-  const bool month_turned = !pages_month.empty() && pages_month != month;
-  if (arrived.empty() && !waiting && !month_turned) return result;
+  // The pages are out of date when the month turned or the member list changed since they
+  // were written; packets held for this month wait to be taken.
+  const std::string pages = ReadPages(dir);
+  const bool pages_due = !pages.empty() && pages != PagesText(config, month);
+  const bool held_due = fs::exists(HeldPath(dir, month), error);
+  if (arrived.empty() && !waiting && !pages_due && !held_due) return result;
 
   const auto lock = LockLeague(dir, clock, lock_wait);
   if (!lock) {
     result.busy = true;
     return result;
   }
-  ForgetOtherMonths(dir, config, month);
-  std::vector<Packet> kept = KeptPackets(dir, config, month);
-  Refusals refused(dir);
-  Ignored ignored;
+  const bool turned = PagesMonth(dir) != month;
+  if (turned) TurnMonth(dir, config, month);
+  // This board's word on what it takes, when its key can give it.
+  const SecretRead secret = ReadBoardSecret(config);
+  Intake intake(dir, config, month, secret.seed ? &*secret.seed : nullptr);
+  // What was held for this month first: it is older than anything that comes for it now.
+  for (const fs::directory_entry& held : fs::directory_iterator(HeldPath(dir, month), error)) {
+    if (held.is_regular_file(error)) intake.Take(held.path(), /*relayed=*/true);
+  }
+  fs::remove_all(HeldPath(dir, month), error);
   for (const Arrival& arrival : arrived) {
-    const std::optional<std::string> bytes =
-        arrival.ordinary ? ReadAtMost(arrival.path, kMaxPacketBytes) : std::nullopt;
-    if (!bytes) {  // gone already, or no ordinary file: never opened
-      if (fs::exists(fs::symlink_status(arrival.path, error))) refused.SetAside(arrival.path);
+    if (!arrival.ordinary) {  // never opened
+      if (fs::exists(fs::symlink_status(arrival.path, error))) {
+        intake.SetAside(arrival.path);
+      }
       continue;
     }
-    Judged judged = JudgePacket(*bytes, config, month, kept);
-    switch (judged.verdict) {
-      case Verdict::kAccepted: {
-        const Packet& packet = *judged.packet;
-        KeepPacket(dir, packet.board, *bytes);
-        if (config.IsHub()) {  // relayed as it came, its signature and all
-          QueueForMembers(dir, config, *bytes,
-                          PacketFileName(config.league, packet.board, packet.sequence),
-                          packet.board);
-        }
-        std::erase_if(kept, [&](const Packet& old) { return old.board == packet.board; });
-        kept.push_back(packet);
-        fs::remove(arrival.path, error);
-        ++result.accepted;
-        break;
-      }
-      case Verdict::kOlder:
-      case Verdict::kOtherMonth:
-      case Verdict::kOtherLeague:
-        if (ignored.count++ == 0) {
-          ignored.first = SanitiseName(arrival.path.filename().string()) + ": " + judged.why;
-        }
-        fs::remove(arrival.path, error);
-        ++result.ignored;
-        break;
-      case Verdict::kBad:
-        refused.Refuse(arrival.path, *bytes, judged.why);
-        break;
-    }
+    intake.Take(arrival.path, /*relayed=*/false);
   }
-  result.bad = refused.count();
-  ignored.Log(dir, clock);
-  refused.Log(clock);
+  intake.Log(clock);
+  result.accepted = intake.accepted();
+  result.held = intake.held();
+  result.ignored = intake.ignored();
+  result.bad = intake.bad();
   result.waiting = FlushPending(dir, config, clock);
-  if (result.accepted > 0 || month_turned || !FindFile(dir, paths::kBulletin)) {
-    WriteLeaguePages(dir, config, month);
+  if (result.accepted > 0 || turned || ReadPages(dir) != PagesText(config, month) ||
+      !FindFile(dir, paths::kBulletin)) {
+    WriteLeaguePages(dir, config, clock);
   }
   return result;
 }
@@ -179,19 +178,24 @@ int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
   return lock ? FlushPending(dir, config, clock) : 0;
 }
 
-void WriteLeaguePages(const fs::path& dir, const LeagueConfig& config, std::string_view month) {
+void WriteLeaguePages(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
+  const std::string month = MonthOfDate(clock.DateText());
   const std::vector<LeagueRow> rows = LeagueTopTen(KeptPackets(dir, config, month), config);
+  PageFacts facts;
+  facts.made = UtcStamp(clock.DateText(), clock.TimeText());
+  facts.last_month = MonthAfter(month, -1);
+  facts.last_rows = LeagueTopTen(KeptPackets(dir, config, facts.last_month, paths::kLast), config);
   const auto path = [&](std::string_view name) {
     const auto found = FindFile(dir, name);
     return found ? *found : dir / std::string(name);
   };
   WriteFileAtomically(path(paths::kBulletin), LeagueBulletin(config.league, month, rows),
                       std::string(paths::kBulletin));
-  WriteFileAtomically(path(paths::kLeaguePage), LeaguePage(config.league, month, rows),
+  WriteFileAtomically(path(paths::kLeaguePage), LeaguePage(config.league, month, rows, facts),
                       std::string(paths::kLeaguePage));
-  if (PagesMonth(dir) != month) {
-    WriteFileAtomically(LeaguePath(dir, paths::kPages), std::string(month) + "\n",
-                        std::string(paths::kPages));
+  const std::string pages = PagesText(config, month);
+  if (ReadPages(dir) != pages) {
+    WriteFileAtomically(LeaguePath(dir, paths::kPages), pages, std::string(paths::kPages));
   }
 }
 

@@ -21,14 +21,16 @@ struct SendResult {
 };
 
 // Signs this board's top ten for `month` (its rows as BLT. ranks them) under the next sequence
-// number, keeps it as this board's standings and hands it to the mailer for every member; then
-// writes BLTL. and league.html. Waits at most `lock_wait` seconds for another node.
+// number, hands it to the mailer for every member and keeps it as this board's standings (last
+// month's, when a visit that began before the month turned ended after it); then writes BLTL.
+// and league.html. Waits at most `lock_wait` seconds for another node.
 SendResult SendStandings(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
                          std::string_view month, const std::vector<LocalRow>& top_ten,
                          double lock_wait);
 
 struct SyncResult {
-  int accepted = 0;
+  int accepted = 0;  // packets kept, those held for this month among them
+  int held = 0;      // packets for next month, held until this board's month turns
   int ignored = 0;
   int bad = 0;
   bool busy = false;  // another node held the lock: nothing was looked at
@@ -36,13 +38,16 @@ struct SyncResult {
 };
 
 // Reads this league's packets from the inbound (members' first; see league/inbound.h), keeps
-// the newest of each board for this month, removes what it took or ignored, refuses the rest
-// into league/bad with one line in LEAGUE.LOG, relays what it took to every other member when
-// this board is the hub, hands on packets still waiting for the mailer, and writes BLTL. and
-// league.html when the standings changed or the month turned. With nothing arrived, nothing
-// waiting and the month unturned it takes no lock and writes nothing. `in_visit`: a caller
-// waits on it, so it takes at most kMaxArrivalsPerVisit files (members' first) and leaves the
-// rest of a flood to the next sync.
+// the newest of each board for this month and holds the newest for next month, removes what it
+// took or ignored, refuses the rest into league/bad with one line in LEAGUE.LOG, and hands on
+// packets still waiting for the mailer. On the hub a packet is kept or held only once its relay
+// to every other member is queued; one whose relay cannot be queued stays in the inbound for the
+// next sync. When this board's month has turned, last month's standings are put by and what
+// was held for the new month is taken first. BLTL. and league.html are written again whenever
+// what they show changed: a packet taken, the month turned, the member list changed. With
+// nothing arrived, nothing waiting or held and the pages up to date it takes no lock and writes
+// nothing. `in_visit`: a caller waits on it, so it takes at most kMaxArrivalsPerVisit files
+// (members' first) and leaves the rest of a flood to the next sync.
 SyncResult SyncLeague(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
                       double lock_wait, bool in_visit = false);
 
@@ -52,9 +57,9 @@ SyncResult SyncLeague(const std::filesystem::path& dir, const LeagueConfig& conf
 int HandOnWaiting(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
                   double lock_wait);
 
-// BLTL. and league.html from the standings kept for `month`.
-void WriteLeaguePages(const std::filesystem::path& dir, const LeagueConfig& config,
-                      std::string_view month);
+// BLTL. and league.html from the standings kept for the clock's month (league.html with last
+// month's too, and when it was made), and league/PAGES: what they were written for.
+void WriteLeaguePages(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock);
 
 // scoreboard.html from this board's top ten.
 void WriteScoreboardPage(const std::filesystem::path& dir, const std::vector<LocalRow>& rows);

@@ -1,8 +1,11 @@
 #include "league/league_screen.h"
 
+#include <exception>
 #include <string>
 
+#include "league/league_files.h"
 #include "league/league_pages.h"
+#include "league/league_run.h"
 #include "league/packet.h"
 #include "league/standings.h"
 
@@ -10,6 +13,13 @@ namespace corvreel::league {
 
 void ShowLeagueBoard(Door& door, const LeagueConfig& config) {
   SessionState& s = door.s;
+  // What arrived, a turned month or a changed member list first, so that the screen shows what
+  // BLTL. and league.html show.
+  try {
+    SyncLeague(door.dir, config, door.io.clock, 0, /*in_visit=*/true);
+  } catch (const std::exception& failure) {
+    LogLine(door.dir, door.io.clock, std::string("league: ") + failure.what());
+  }
   const std::string month = MonthOfDate(door.io.clock.DateText());
   const std::vector<LeagueRow> rows = LeagueTopTen(KeptPackets(door.dir, config, month), config);
 

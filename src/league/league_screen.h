@@ -7,7 +7,8 @@
 namespace corvreel::league {
 
 // Draws the league's board for this month as the scoreboard is drawn, each row with its
-// board's name, then waits for a key at "<Enter>".
+// board's name, then waits for a key at "<Enter>". Syncs first (as a visit does at its start),
+// so that it shows what BLTL. and league.html show.
 void ShowLeagueBoard(Door& door, const LeagueConfig& config);
 
 }  // namespace corvreel::league

@@ -143,17 +143,29 @@ void QueueForMembers(const fs::path& dir, const LeagueConfig& config, std::strin
   // A packet of the same board that still waits: its name up to the sequence number.
   const std::string_view same_board = file_name.substr(0, file_name.rfind('-') + 1);
   std::vector<FtnAddress> queued;
-  for (const Member& member : config.members) {
-    if (member.address == config.address || member.address == origin) continue;
-    const FtnAddress to = config.RouteTo(member.address);
-    if (to == origin || std::find(queued.begin(), queued.end(), to) != queued.end()) continue;
-    queued.push_back(to);
-    const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
-    fs::create_directories(waiting);
-    for (const fs::directory_entry& old : fs::directory_iterator(waiting)) {
-      if (old.path().filename().string().starts_with(same_board)) fs::remove(old.path());
+  std::vector<fs::path> written;
+  try {
+    for (const Member& member : config.members) {
+      if (member.address == config.address || member.address == origin) continue;
+      const FtnAddress to = config.RouteTo(member.address);
+      if (to == origin || std::find(queued.begin(), queued.end(), to) != queued.end()) continue;
+      queued.push_back(to);
+      const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
+      fs::create_directories(waiting);
+      WriteFileAtomically(waiting / std::string(file_name), packet, std::string(file_name));
+      written.push_back(waiting / std::string(file_name));
     }
-    WriteFileAtomically(waiting / std::string(file_name), packet, std::string(file_name));
+  } catch (...) {
+    // All or nothing: what was queued goes again with the rest when this is tried again.
+    std::error_code ignored;
+    for (const fs::path& file : written) fs::remove(file, ignored);
+    throw;
+  }
+  for (const fs::path& file : written) {
+    for (const fs::directory_entry& old : fs::directory_iterator(file.parent_path())) {
+      const std::string name = old.path().filename().string();
+      if (name.starts_with(same_board) && old.path() != file) fs::remove(old.path());
+    }
   }
 }
 

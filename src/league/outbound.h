@@ -27,8 +27,8 @@ Listed HandOver(const OutboundPlace& place, const std::filesystem::path& waiting
 
 // Puts `packet` of the board `origin` under the name `file_name` into league/pending for every
 // member but this board and `origin`: for each, to the member itself or to the hub that relays
-// for it (replacing a packet of `origin` that still waits there). Run under the league's lock;
-// FlushPending hands them over.
+// for it (replacing a packet of `origin` that still waits there). All or nothing: when it
+// throws, nothing new waits. Run under the league's lock; FlushPending hands them over.
 void QueueForMembers(const std::filesystem::path& dir, const LeagueConfig& config,
                      std::string_view packet, std::string_view file_name, const FtnAddress& origin);
 

@@ -1,5 +1,7 @@
 #include "league/packet.h"
 
+#include <cstdio>
+
 #include "records/sanitise.h"
 
 namespace corvreel::league {
@@ -72,14 +74,17 @@ PacketRead Fault(std::string what) {
   return {std::nullopt, std::move(what)};
 }
 
-}  // namespace
+// A packet's fields, its signed body and its signature, none of it checked against a key yet.
+struct Parsed {
+  PacketRead read;
+  std::string_view body;
+  std::string signature;
+  Parsed(PacketRead fault) : read(std::move(fault)) {}  // NOLINT: a fault converts
+  Parsed(Packet packet, std::string_view signed_body, std::string signature_bytes)
+      : read{std::move(packet), ""}, body(signed_body), signature(std::move(signature_bytes)) {}
+};
 
-std::string SignedPacket(const Packet& packet, const SecretSeed& seed) {
-  const std::string body = Body(packet);
-  return body + std::string(kSignatureWord) + HexText(Sign(body, seed)) + "\n";
-}
-
-PacketRead ReadPacket(std::string_view bytes, const std::vector<Member>& members) {
+Parsed Parse(std::string_view bytes) {
   if (bytes.size() > kMaxPacketBytes) return Fault("larger than a packet can be");
   const std::size_t signature_at = bytes.rfind("\nsig ");
   if (signature_at == std::string_view::npos) return Fault("cut short: no signature");
@@ -133,20 +138,56 @@ PacketRead ReadPacket(std::string_view bytes, const std::vector<Member>& members
                                     signature_line.size() - kSignatureWord.size() - 1),
               kSignatureBytes);
   if (!signature) return Fault("malformed: the signature");
+  return {std::move(packet), body, std::move(*signature)};
+}
 
-  const Member* member = nullptr;
+const Member* MemberOf(const std::vector<Member>& members, const FtnAddress& board) {
   for (const Member& each : members) {
-    if (each.address == packet.board) member = &each;
+    if (each.address == board) return &each;
   }
-  if (!member) return Fault("unknown board " + AddressText(packet.board));
-  if (!Verify(body, *signature, member->key)) return Fault("bad signature");
-  return {std::move(packet), ""};
+  return nullptr;
+}
+
+}  // namespace
+
+std::string SignedPacket(const Packet& packet, const SecretSeed& seed) {
+  const std::string body = Body(packet);
+  return body + std::string(kSignatureWord) + HexText(Sign(body, seed)) + "\n";
+}
+
+PacketRead ReadPacket(std::string_view bytes, const std::vector<Member>& members) {
+  Parsed parsed = Parse(bytes);
+  if (!parsed.read.packet) return std::move(parsed.read);
+  const Member* member = MemberOf(members, parsed.read.packet->board);
+  if (!member) return Fault("unknown board " + AddressText(parsed.read.packet->board));
+  if (!Verify(parsed.body, parsed.signature, member->key)) return Fault("bad signature");
+  return std::move(parsed.read);
+}
+
+PacketRead ReadPacketOnTrust(std::string_view bytes, const std::vector<Member>& members) {
+  Parsed parsed = Parse(bytes);
+  if (!parsed.read.packet) return std::move(parsed.read);
+  if (!MemberOf(members, parsed.read.packet->board)) {
+    return Fault("unknown board " + AddressText(parsed.read.packet->board));
+  }
+  return std::move(parsed.read);
 }
 
 std::string MonthOfDate(std::string_view date) {
   if (date.size() != 10 || date[2] != '-' || date[5] != '-') return "";
   const std::string month = std::string(date.substr(6, 4)) + "-" + std::string(date.substr(0, 2));
   return IsMonth(month) ? month : "";
+}
+
+std::string MonthAfter(std::string_view month, int months) {
+  if (!IsMonth(month)) return "";
+  int year = 0;
+  for (const char c : month.substr(0, 4)) year = year * 10 + (c - '0');
+  const int index = year * 12 + (month[5] - '0') * 10 + (month[6] - '0') - 1 + months;
+  if (index < 0 || index >= 10000 * 12) return "";
+  char text[8];
+  std::snprintf(text, sizeof text, "%04d-%02d", index / 12, index % 12 + 1);
+  return text;
 }
 
 }  // namespace corvreel::league

@@ -56,7 +56,14 @@ struct PacketRead {
 // member, whose signature is wrong, or whose bytes are not exactly a packet's gives a fault.
 PacketRead ReadPacket(std::string_view bytes, const std::vector<Member>& members);
 
+// Reads a packet as ReadPacket does but leaves its signature unchecked: for a packet kept on
+// this board's own word that it was good when taken (league/standings.h).
+PacketRead ReadPacketOnTrust(std::string_view bytes, const std::vector<Member>& members);
+
 // "MM-DD-YYYY" to "YYYY-MM"; empty when the date is no such text.
 std::string MonthOfDate(std::string_view date);
+
+// The month `months` after "YYYY-MM" (before it when negative); empty when there is none.
+std::string MonthAfter(std::string_view month, int months);
 
 }  // namespace corvreel::league

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvreel::league {
@@ -85,12 +86,17 @@ std::optional<std::string> FromHex(std::string_view text, std::size_t bytes) {
   return out;
 }
 
-std::string LeagueTag(std::string_view league) {
+std::string Digest(std::string_view text, std::size_t bytes) {
   StartSodium();
-  unsigned char hash[4];
-  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(league.data()),
-                     league.size(), nullptr, 0);
-  return HexText(std::string_view(reinterpret_cast<const char*>(hash), sizeof hash));
+  unsigned char hash[crypto_generichash_BYTES_MAX];
+  bytes = std::clamp<std::size_t>(bytes, 1, sizeof hash);
+  crypto_generichash(hash, bytes, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     nullptr, 0);
+  return HexText(std::string_view(reinterpret_cast<const char*>(hash), bytes));
+}
+
+std::string LeagueTag(std::string_view league) {
+  return Digest(league, 4);
 }
 
 }  // namespace corvreel::league

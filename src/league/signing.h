@@ -48,6 +48,9 @@ std::optional<std::array<unsigned char, N>> ArrayFromHex(std::string_view text) 
   return out;
 }
 
+// The BLAKE2b hash of `text`, `bytes` long (at most 64), in hexadecimal.
+std::string Digest(std::string_view text, std::size_t bytes = 16);
+
 // Eight hexadecimal digits that stand for a league's name in its packets' file names, so that a
 // board finds its league's packets among the mail without opening the rest.
 std::string LeagueTag(std::string_view league);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "league/league_files.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 
@@ -11,14 +10,67 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path KeptFile(const fs::path& dir, const FtnAddress& board) {
-  return LeagueFolder(dir, paths::kBoards) / (AddressKey(board) + std::string(kPacketExtension));
+// Beside each kept packet: this board's signature on "CORVREEL-TAKEN 1", a line end and the
+// packet's bytes, made when it took them.
+constexpr std::string_view kWordExtension = ".taken";
+constexpr std::string_view kWordHeader = "CORVREEL-TAKEN 1\n";
+constexpr std::size_t kMaxWordBytes = 4 + 2 * kSignatureBytes + 1;
+
+// Where a board's packet is kept in `folder`; nothing is made by naming it.
+fs::path KeptFile(const fs::path& dir, std::string_view folder, const FtnAddress& board) {
+  return dir / std::string(paths::kFolder) / std::string(folder) /
+         (AddressKey(board) + std::string(kPacketExtension));
+}
+
+fs::path WordFile(const fs::path& kept) {
+  fs::path word = kept;
+  return word.replace_extension(kWordExtension);
+}
+
+std::string WordMessage(std::string_view bytes) {
+  return std::string(kWordHeader) + std::string(bytes);
+}
+
+// Whether this board gave its word for `bytes` when it took them, under its own member line.
+bool OnThisBoardsWord(const fs::path& kept, std::string_view bytes, const LeagueConfig& config) {
+  const Member* self = config.Find(config.address);
+  const auto text = ReadAtMost(WordFile(kept), kMaxWordBytes);
+  if (!self || !text || text->size() != kMaxWordBytes || !text->starts_with("sig ") ||
+      !text->ends_with('\n')) {
+    return false;
+  }
+  const auto signature = FromHex(text->substr(4, 2 * kSignatureBytes), kSignatureBytes);
+  return signature && Verify(WordMessage(bytes), *signature, self->key);
+}
+
+// The packet kept in `file` for `member`, whatever its month, when it is believed.
+std::optional<Kept> ReadOne(const fs::path& file, const LeagueConfig& config,
+                            const Member& member) {
+  const auto bytes = ReadAtMost(file, kMaxPacketBytes);
+  if (!bytes) return std::nullopt;
+  Kept kept;
+  PacketRead read = ReadPacket(*bytes, config.members);
+  if (!read.packet && OnThisBoardsWord(file, *bytes, config)) {
+    read = ReadPacketOnTrust(*bytes, config.members);
+    kept.old_line = true;
+  }
+  if (!read.packet || read.packet->board != member.address ||
+      read.packet->league != config.league) {
+    return std::nullopt;
+  }
+  kept.packet = std::move(*read.packet);
+  return kept;
+}
+
+void Remove(const fs::path& file) {
+  fs::remove(WordFile(file));
+  fs::remove(file);
 }
 
 }  // namespace
 
 Judged JudgePacket(std::string_view bytes, const LeagueConfig& config, std::string_view month,
-                   const std::vector<Packet>& kept) {
+                   const std::vector<Kept>& kept, const std::vector<Kept>& held) {
   PacketRead read = ReadPacket(bytes, config.members);
   if (!read.packet) return {Verdict::kBad, read.fault, std::nullopt};
   Packet& packet = *read.packet;
@@ -28,47 +80,85 @@ Judged JudgePacket(std::string_view bytes, const LeagueConfig& config, std::stri
   if (packet.board == config.address) {
     return {Verdict::kOlder, "this board's own packet came back", std::nullopt};
   }
-  if (packet.month != month) {
+  const bool next_month = packet.month == MonthAfter(month, 1);
+  if (packet.month != month && !next_month) {
     return {Verdict::kOtherMonth, "for the month " + packet.month, std::nullopt};
   }
-  for (const Packet& old : kept) {
-    if (old.board == packet.board && packet.sequence <= old.sequence) {
+  for (const Kept& old : next_month ? held : kept) {
+    if (old.packet.board == packet.board && !old.old_line &&
+        packet.sequence <= old.packet.sequence) {
       return {Verdict::kOlder,
               "sequence " + std::to_string(packet.sequence) + " not above " +
-                  std::to_string(old.sequence),
+                  std::to_string(old.packet.sequence),
               std::nullopt};
     }
   }
-  return {Verdict::kAccepted, "", std::move(packet)};
+  return {next_month ? Verdict::kHeld : Verdict::kAccepted, "", std::move(packet)};
 }
 
-std::vector<Packet> KeptPackets(const fs::path& dir, const LeagueConfig& config,
-                                std::string_view month) {
-  std::vector<Packet> kept;
+std::string HeldFolder(std::string_view month) {
+  return std::string(paths::kHeld) + "/" + std::string(month);
+}
+
+std::vector<Kept> ReadKept(const fs::path& dir, const LeagueConfig& config, std::string_view month,
+                           std::string_view folder) {
+  std::vector<Kept> kept;
   for (const Member& member : config.members) {
-    const auto bytes = ReadAtMost(KeptFile(dir, member.address), kMaxPacketBytes);
-    if (!bytes) continue;
-    PacketRead read = ReadPacket(*bytes, config.members);
-    if (read.packet && read.packet->board == member.address &&
-        read.packet->league == config.league && read.packet->month == month) {
-      kept.push_back(std::move(*read.packet));
-    }
+    auto one = ReadOne(KeptFile(dir, folder, member.address), config, member);
+    if (one && one->packet.month == month) kept.push_back(std::move(*one));
   }
   return kept;
 }
 
-void KeepPacket(const fs::path& dir, const FtnAddress& board, std::string_view bytes) {
-  const fs::path file = KeptFile(dir, board);
+std::vector<Packet> KeptPackets(const fs::path& dir, const LeagueConfig& config,
+                                std::string_view month, std::string_view folder) {
+  std::vector<Packet> packets;
+  for (Kept& kept : ReadKept(dir, config, month, folder)) packets.push_back(std::move(kept.packet));
+  return packets;
+}
+
+void KeepPacket(const fs::path& dir, const FtnAddress& board, std::string_view bytes,
+                const SecretSeed* seed, std::string_view folder) {
+  LeagueFolder(dir, folder);
+  const fs::path file = KeptFile(dir, folder, board);
+  const fs::path word = WordFile(file);
+  // The word first: should the packet not follow, a word for other bytes is worth nothing. It
+  // is not waited on to reach the disk: lost, it only leaves the packet to its own signature.
+  if (seed) {
+    static_cast<void>(ReplaceFileUnflushed(
+        word, "sig " + HexText(Sign(WordMessage(bytes), *seed)) + "\n", word.filename().string()));
+  } else {
+    fs::remove(word);
+  }
   WriteFileAtomically(file, bytes, file.filename().string());
 }
 
-void ForgetOtherMonths(const fs::path& dir, const LeagueConfig& config, std::string_view month) {
+void TurnMonth(const fs::path& dir, const LeagueConfig& config, std::string_view month) {
+  const std::string last = MonthAfter(month, -1);
+  LeagueFolder(dir, paths::kLast);
   for (const Member& member : config.members) {
-    const fs::path file = KeptFile(dir, member.address);
-    const auto bytes = ReadAtMost(file, kMaxPacketBytes);
-    if (!bytes) continue;
-    const PacketRead read = ReadPacket(*bytes, config.members);
-    if (!read.packet || read.packet->month != month) fs::remove(file);
+    const fs::path old = KeptFile(dir, paths::kLast, member.address);
+    const auto kept_last = ReadOne(old, config, member);
+    if (!kept_last || kept_last->packet.month != last) Remove(old);
+
+    const fs::path now = KeptFile(dir, paths::kBoards, member.address);
+    const auto kept_now = ReadOne(now, config, member);
+    if (kept_now && kept_now->packet.month == last) {
+      if (fs::exists(WordFile(now))) {
+        fs::rename(WordFile(now), WordFile(old));
+      } else {
+        fs::remove(WordFile(old));
+      }
+      fs::rename(now, old);
+    } else if (!kept_now || kept_now->packet.month != month) {
+      Remove(now);
+    }
+  }
+  // Packets held for a month that has gone by without them being taken.
+  const fs::path held = dir / std::string(paths::kFolder) / std::string(paths::kHeld);
+  std::error_code error;
+  for (const fs::directory_entry& folder : fs::directory_iterator(held, error)) {
+    if (folder.path().filename().string() < month) fs::remove_all(folder.path());
   }
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "records/players.h"
 #include "records/scoreboard.h"
 
 namespace corvreel {
@@ -50,13 +49,6 @@ constexpr std::string_view kClosingText =
 constexpr double kGoodbyePause = 3.0;
 constexpr double kClosingPause = 1.0;
 
-// Thrown by an EndSession that a key wait of the closing scoreboard set off (the watchdog found
-// the caller idle, or out of time): it ends that wait, and the first EndSession goes on.
-struct ScoreboardCutShort {};
-
-// The door whose visit is ending, while EndSession runs.
-const Door* ending_door = nullptr;
-
 std::string Move(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -94,15 +86,6 @@ std::string ClosingBox() {
          std::string(7, ' ') + "\xc0" + line + "\xd9" + std::string(8, ' ');
 }
 
-// The visit was played today, whether or not the board was looked at: without this the spins
-// of today of a caller who idled or hung up would be forgotten and the new-day money given again.
-void MarkPlayedToday(Door& door, PlayerTable& players) {
-  const int slot = static_cast<int>(door.s.PlayerIndex);
-  if (slot >= 1 && slot <= kPlayerSlots && !players.Slot(slot).Empty()) {
-    players.Slot(slot).LastDate = door.io.clock.DateText();
-  }
-}
-
 }  // namespace
 
 void PrepareRecordTexts(SessionState& s) {
@@ -110,40 +93,15 @@ void PrepareRecordTexts(SessionState& s) {
   s.ScoreboardFrame = ScoreboardFrameText();
 }
 
-void EndSession(Door& door, PlayerTable& players) {
-  if (ending_door == &door) throw ScoreboardCutShort{};
-  ending_door = &door;
-  struct Ended {
-    ~Ended() { ending_door = nullptr; }
-  } ended;
-
+void SayGoodbye(Door& door, GoodbyeNotice notice) {
   SessionState& s = door.s;
-  bool idle = s.ExitReason == "K";
-  // The quit key and the watchdog's time limit both say "Q"; only the clock tells them apart.
-  bool time_up = s.ExitReason == "Q" && s.SecondsUsed > 60 * s.MinutesAllowed;
-  if (s.PlayerLoaded) {
-    if (s.ExitReason == "Q") {
-      try {
-        ShowScoreboard(door, players);
-      } catch (const ScoreboardCutShort&) {
-        idle = s.ExitReason == "K";
-        time_up = s.ExitReason == "Q";
-      }
-      // The board's last question (or its <Enter>) would stay on row 24 under the goodbye box.
-      door.GotoXY(1, 24);
-      door.SendText(s.CSI + "0m" + s.CSI + "K");
-    }
-    MarkPlayedToday(door, players);
-    SavePlayers(door, players);
-  }
-
   door.GotoXY(1, 23);
   door.SendText(s.LfCr);
   door.SendText(s.GoodbyeScreen);
-  if (idle) {
+  if (notice == GoodbyeNotice::kIdle) {
     door.GotoXY(30, 23);
     door.SendText(s.CSI + "1;33;41m" + std::string(kIdleNotice) + s.CSI + "0m");
-  } else if (time_up) {
+  } else if (notice == GoodbyeNotice::kTimeUp) {
     door.GotoXY(28, 23);
     door.SendText(s.CSI + "1;33;41m" + std::string(kTimeNotice) + s.CSI + "0m");
   }
@@ -159,14 +117,7 @@ void EndSession(Door& door, PlayerTable& players) {
   door.EndProgram();
 }
 
-void KeepAfterHangUp(Door& door, PlayerTable& players) {
-  // Before the first play the file already holds all there is to keep.
-  if (!door.s.PlayerLoaded || !door.s.Played) return;
-  MarkPlayedToday(door, players);
-  SaveAfterHangUp(door, players);
-}
-
-void TurnAway(Door& door, TurnedAway why) {
+void SayTurnedAway(Door& door, TurnedAway why) {
   SessionState& s = door.s;
   door.GotoXY(1, 23);
   door.SendText(s.LfCr);
@@ -176,6 +127,13 @@ void TurnAway(Door& door, TurnedAway why) {
   door.GotoXY(1, 24);
   door.SendText("\x1b[0m" + s.LfCr);
   door.EndProgram();
+}
+
+void MarkPlayedToday(Door& door, PlayerTable& players) {
+  const int slot = static_cast<int>(door.s.PlayerIndex);
+  if (slot >= 1 && slot <= kPlayerSlots && !players.Slot(slot).Empty()) {
+    players.Slot(slot).LastDate = door.io.clock.DateText();
+  }
 }
 
 }  // namespace corvreel

@@ -1,4 +1,6 @@
-// The orderly end of a visit and the monthly top-ten scoreboard.
+// The close of a visit on the screens: the goodbye box and its notice, the sysop's closing box,
+// and the box of a caller turned away before the bank. The visit's end keeps the record before
+// any of them is shown (core/visit_end.h).
 #pragma once
 
 #include "records/player_table.h"
@@ -10,25 +12,24 @@ namespace corvreel {
 // goodbye box (GoodbyeScreen) and the scoreboard's frame picture (ScoreboardFrame).
 void PrepareRecordTexts(SessionState& s);
 
-// Shows this month's top ten on both screens, writes BLTG. and BLT., and offers last month's
-// board. Leaves the caller's last key in ExitReason.
-void ShowScoreboard(Door& door, PlayerTable& players);
+// The notice under the goodbye box: none (the caller quit), the idle time-out, or the visit's
+// time used up.
+enum class GoodbyeNotice { kNone, kIdle, kTimeUp };
 
-// Saves the caller's results, says goodbye and ends the program; never returns. Entered with
-// ExitReason "Q" (the caller quit, or the visit time is used up) or "K" (idle too long).
-[[noreturn]] void EndSession(Door& door, PlayerTable& players);
+// The goodbye box on both screens with its notice, the sysop's closing box, and the program's
+// end; never returns.
+[[noreturn]] void SayGoodbye(Door& door, GoodbyeNotice notice);
 
 // Why a caller is sent back to the BBS before the bank: the player is in a visit on another node
 // (one visit per player at a time), or the month's player table has no free slot for a new one.
 enum class TurnedAway { kAlreadyPlaying, kCasinoFull };
 
-// Says why in a box like the goodbye's, waits as the goodbye does and ends the program; nothing
-// of the attempt is saved.
-[[noreturn]] void TurnAway(Door& door, TurnedAway why);
+// Says why in a box like the goodbye's, waits as the goodbye does and ends the program.
+[[noreturn]] void SayTurnedAway(Door& door, TurnedAway why);
 
-// What a hang-up keeps once the caller has played (Played): the caller's record as it stands,
-// played today, saved as EndSession saves it but with the short wait of a caller who is gone
-// (SaveAfterHangUp). Shows nothing.
-void KeepAfterHangUp(Door& door, PlayerTable& players);
+// The caller's record says the caller played today, whether or not the board was looked at:
+// otherwise the spins of today of a caller who idled or hung up would be forgotten and the
+// new day's money given again.
+void MarkPlayedToday(Door& door, PlayerTable& players);
 
 }  // namespace corvreel

@@ -9,6 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "records/board_files.h"
 #include "records/game_files.h"
 #include "records/player_file.h"
 #include "records/sanitise.h"
@@ -105,6 +106,18 @@ std::string CopyOfTextFile(Door& door, std::string_view source) {
   return CopiedText(ReadWholeFile(*from, door.s.CurrentFile));
 }
 
+// A player file's records in rank order; nothing for a file too damaged to read, which has no
+// board to show.
+std::optional<PlayerTable> RankedTable(std::string_view file) {
+  try {
+    PlayerFile read = ParsePlayerFile(file);
+    SortRankOrder(read.table);
+    return std::move(read.table);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void CopyTextFile(Door& door, std::string_view source, std::string_view destination) {
@@ -154,13 +167,18 @@ void MonthlyRollover(Door& door, PlayerTable& players) {
     return;
   }
 
-  CopyTextFile(door, files::kPlayers, files::kLastMonthPlayers);
+  const std::string last_month = CopyOfTextFile(door, files::kPlayers);
+  const std::optional<PlayerTable> last_board = RankedTable(last_month);
+  s.CurrentFile = std::string(files::kLastMonthPlayers);
+  WriteFileAtomically(GamePath(door, files::kLastMonthPlayers), last_month, s.CurrentFile);
   s.CurrentFile = std::string(files::kPlayers);
   WriteFileAtomically(path, today + "\r\n", std::string(files::kPlayers));
-  // Nobody looked at the board last month: there is none to archive, and the visit goes on.
-  if (FindFile(door.dir, files::kBoard)) CopyTextFile(door, files::kBoard, files::kLastMonthBoard);
   s.PlayerFileDate = today;
   players = PlayerTable{};
+  // Last month's board from last month's players as the month ended, whatever board was written
+  // last (a caller who hung up was saved after it); this month's boards start empty.
+  WriteLastMonthBoard(door, last_board ? *last_board : PlayerTable{});
+  WriteBoards(door, players);
 }
 
 bool LoadPlayers(Door& door, PlayerTable& players) {
@@ -237,8 +255,9 @@ void Save(Door& door, PlayerTable& players, LockWait wait) {
   s.CurrentFile = std::string(files::kPlayers);
   WriteFileAtomically(GamePath(door, files::kPlayers), PlayerFileText(s.PlayerFileDate, players),
                       s.CurrentFile);
-  lock.reset();  // other nodes save on while the league, if any, sends the new standings
-  if (door.after_player_save) door.after_player_save();
+  // The month's boards from the table just saved, still under the lock: a node that saves after
+  // this one writes them after it too, so they always show what the file holds.
+  WriteBoards(door, players);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ std::string EnsurePlayerFile(Door& door);
 void BackUpPlayerFile(Door& door, const std::string& copy);
 
 // Start-up: the month test. Sets Bet 0, Cash 1000, IsNewPlayer 1 and PlayerFileDate. When the
-// player file was started in another month, archives it as player.LMO and the scoreboard as
-// BLTG.LMO, and starts a fresh file dated today. Runs under the lock, so it happens once even
-// when several nodes start together.
+// player file was started in another month, archives it as player.LMO, writes last month's board
+// BLTG.LMO from it, starts a fresh file dated today and empty boards for the new month. Runs
+// under the lock, so it happens once even when several nodes start together.
 void MonthlyRollover(Door& door, PlayerTable& players);
 
 // Reads Player.$$$ into the table and finds the caller by name. The first call fills the
@@ -49,8 +49,8 @@ void ApplyNewDay(Door& door, PlayerTable& players);
 void RankPlayers(Door& door, PlayerTable& players);
 
 // Stores the caller's record. Under the lock: re-reads the file, updates or adds only the
-// caller's record, ranks, and replaces the file whole. Nothing is stored when the player file
-// was never loaded in this visit.
+// caller's record, ranks, replaces the file whole, and writes the month's boards (BLTG., BLT.)
+// from the table so saved. Nothing is stored when the player file was never loaded in this visit.
 void SavePlayers(Door& door, PlayerTable& players);
 
 // SavePlayers for a caller who hung up: the same merge under the lock, waiting for it at most

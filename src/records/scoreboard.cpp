@@ -2,11 +2,6 @@
 
 #include <string>
 
-#include "platform/atomic_file.h"
-#include "platform/files.h"
-#include "records/end_of_visit.h"
-#include "records/game_files.h"
-#include "records/players.h"
 #include "records/sanitise.h"
 #include "terminal/text.h"
 
@@ -16,14 +11,8 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kScoreboardTitle =
     "            OFFICIAL MONTHLY TOP TEN SCOREBOARD FOR CORVANTA REELS          ";
-constexpr std::string_view kScoreboardHeader =
-    "    PLAYER                 TOTAL MONEY    LAST DATE   SPINS";
 constexpr std::string_view kBannerText =
     "OFFICIAL MONTHLY TOP PLAYER SCOREBOARD FOR CORVANTA REELS";
-constexpr std::string_view kLastMonthQuestion =
-    "\x1b[1;37;40mWould you like to view Last Month's ScoreBoard? <Y/n> ";
-constexpr std::string_view kNoLastMonth =
-    "\x1b[0;36;40mSorry, No Last Month's ScoreBoard Available..";
 
 constexpr std::size_t kAliasWidth = 21;
 constexpr std::size_t kMoneyWidth = 13;
@@ -240,69 +229,6 @@ std::string BoardTextFile(const PlayerTable& players, const std::vector<BoardRow
   file += kLineEnd;
   file += std::string(kScoreboardTitle) + std::string(kLineEnd);
   return file;
-}
-
-void ShowScoreboard(Door& door, PlayerTable& players) {
-  SessionState& s = door.s;
-  LoadPlayers(door, players);
-  const int own_slot = static_cast<int>(s.PlayerIndex);
-  if (own_slot >= 1 && own_slot <= kPlayerSlots && !players.Slot(own_slot).Empty()) {
-    players.Slot(own_slot).LastDate = door.io.clock.DateText();
-  }
-  RankPlayers(door, players);
-  const std::vector<BoardRow> rows = TopTen(players);
-
-  door.SendText(s.CSI + "2J");
-  door.SendText(s.ScoreboardFrame);
-  door.StatusLine();
-  door.GotoXY(10, 6);
-  door.SendText(s.CSI + "1;37;40m" + std::string(kScoreboardHeader));
-  door.SendText(s.CSI + "1;33;40m");
-  for (const BoardRow& row : rows) {
-    door.GotoXY(10, static_cast<float>(7 + row.rank));
-    const std::string shown = ScreenRow(row.rank, players.Slot(row.slot));
-    door.ToCaller(shown + "\r");
-    door.ToConsole(shown + std::string(kLineEnd));
-  }
-  s.CurrentFile = "bltg.";
-  WriteFileAtomically(GamePath(door, files::kBoard),
-                      BoardScreenFile(s.ScoreboardFrame, players, rows), s.CurrentFile);
-  s.CurrentFile = "blt.";
-  WriteFileAtomically(GamePath(door, files::kBoardText), BoardTextFile(players, rows),
-                      s.CurrentFile);
-  door.GotoXY(1, 19);
-
-  door.GotoXY(1, 24);
-  door.SendText(kLastMonthQuestion);
-  door.StatusLine();
-  s.ExitReason.clear();
-  door.GetKey("N");
-  door.PlaySound(s.SoundMode, s.ClickTune);
-  if (s.ExitReason == "N") return;
-
-  door.SendText(s.CSI + "2J");
-  door.GotoXY(1, 1);
-  if (const auto last_month = FindFile(door.dir, files::kLastMonthBoard); !last_month) {
-    door.SendText(kNoLastMonth);
-  } else {
-    s.CurrentFile = "bltg.lmo";
-    std::string board = ReadWholeFile(*last_month, s.CurrentFile);
-    if (const auto end = board.find('\x1a'); end != std::string::npos) board.resize(end);
-    std::size_t at = 0;
-    while (at < board.size()) {
-      std::size_t end = board.find('\r', at);
-      if (end == std::string::npos) end = board.size();
-      door.SendText(std::string_view(board).substr(at, end - at));
-      door.SendText(s.LfCr);
-      at = end + 1;
-      if (at < board.size() && board[at] == '\n') ++at;
-    }
-  }
-  door.StatusLine();
-  door.GotoXY(68, 24);
-  door.SendText(s.CSI + "1;33;40m<Enter>");
-  door.GetKey("N");
-  door.PlaySound(s.SoundMode, s.ClickTune);
 }
 
 }  // namespace corvreel

@@ -1,4 +1,5 @@
-// The monthly top ten: which players it shows, and its rows and files as bytes.
+// The monthly top ten: which players it shows, and its rows and files as bytes (the board on
+// the screen is ShowScoreboard's, records/scoreboard_screen.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 namespace corvreel {
 
 inline constexpr int kFramePieces = 11;
+
+// The heading over the rows, on the screen and in both files.
+inline constexpr std::string_view kScoreboardHeader =
+    "    PLAYER                 TOTAL MONEY    LAST DATE   SPINS";
 inline constexpr std::size_t kFramePieceLimit = 180;  // bytes, so each fits one line of BLTG.
 
 // One row of the board: its rank and the slot of the player shown.

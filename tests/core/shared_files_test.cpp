@@ -18,7 +18,7 @@ using testing::Config;
 using testing::VisitRig;
 namespace prompt = testing::prompt;
 
-// A new player's local visit, quit with Q.
+// A new player's local visit: one spin of $100, then Q.
 void NewPlayerQuits(VisitRig& rig, const std::string& name) {
   rig.machine.keyboard.lines = {name};
   rig.person.local = true;
@@ -30,6 +30,9 @@ void NewPlayerQuits(VisitRig& rig, const std::string& name) {
       {prompt::kBellTest, "N"},
       {prompt::kAlias, "ace\r"},
       {prompt::kBank, "400\r"},
+      {prompt::kMenu, "B"},
+      {"", "100\r"},
+      {prompt::kMenu, "\r"},
       {prompt::kMenu, "Q"},
       {prompt::kLastMonth, "N"},
   });

@@ -56,6 +56,13 @@ Failure Gone() {
   return gone;
 }
 
+// A run of the program's steps with nothing of a visit to keep: the trap's end for a failure,
+// the status of any other end.
+int RunWithErrorTrap(Door& door, const std::function<void()>& steps) {
+  const Trapped run = RunTrapped(steps);
+  return run.failure ? EndOnFailure(door, *run.failure) : run.status;
+}
+
 struct ErrorTrapTest : DoorTest {
   ScriptedLink line;
   ErrorTrapTest() {
@@ -96,54 +103,6 @@ TEST_F(ErrorTrapTest, AHungUpCallerIsALostCarrierAtOnce) {
   EXPECT_EQ(machine.speaker.beeps, 1);
   EXPECT_TRUE(line.closed);
   EXPECT_EQ(line.sent, "");
-}
-
-// A hang-up saves what the visit keeps before its report; any other failure saves nothing (it
-// may mean the record is wrong); a save that fails is reported after the hang-up, as dropped.
-// A line that fails with its carrier down is a hang-up too, however it failed.
-TEST_F(ErrorTrapTest, AHangUpKeepsWhatThePlayKeepsAndOtherFailuresKeepNothing) {
-  struct {
-    const char* what;
-    Failure failure;
-    bool carrier;
-    bool save_fails;
-    bool kept;
-    int reports;
-  } cases[] = {
-      {"a hang-up", Gone(), false, false, true, 1},
-      {"a hang-up whose save fails", Gone(), false, true, true, 2},
-      {"a player file cut short", Failure(code::kInputPastEnd, "Player.$$$", "cut short"), false,
-       false, false, 1},
-      {"a device error", Failure(code::kDeviceIo, "COM2:", "I/O error"), true, false, false, 1},
-      {"a time-out with the carrier up", Failure(code::kDeviceTimeout, "COM2:", "lines down"),
-       true, false, false, 1},
-      {"a time-out with the carrier down", Failure(code::kDeviceTimeout, "COM2:", "lines down"),
-       false, false, true, 1},
-      {"a device error with the carrier down", Failure(code::kDeviceIo, "COM2:", "I/O error"),
-       false, false, true, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    line.carrier = c.carrier;
-    std::filesystem::remove(dir / "Dorerror.dat");
-    state.DeviceTimeoutRetries = 0;
-    InstallErrorTrap(door);
-    int saves = 0;
-    door.keep_on_hang_up = [&] {
-      ++saves;
-      EXPECT_FALSE(Log().find("ERROR:") != std::string::npos) << "saved before the report";
-      if (c.save_fails) {
-        throw Failure(code::kPermissionDenied, "Player.$$$", "another node held Player.$$$");
-      }
-    };
-    EXPECT_EQ(RunWithErrorTrap(door, [&] { throw c.failure; }), kFatalStatus);
-    EXPECT_EQ(saves, c.kept ? 1 : 0);
-    EXPECT_EQ(Reports(), c.reports);
-    EXPECT_EQ(Log().find("DEV: Player.$$$ (hang-up save dropped)") != std::string::npos,
-              c.save_fails);
-    EXPECT_EQ(static_cast<bool>(door.keep_on_hang_up), !c.kept) << "kept once at most";
-    door.keep_on_hang_up = nullptr;
-  }
 }
 
 TEST_F(ErrorTrapTest, FiveDeviceTimeOutsInARunAreWrittenAgainSilentlyTheSixthIsFatal) {
@@ -344,7 +303,29 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapIsToldOnStandardError) {
 TEST_F(ErrorTrapTest, AnOrdinaryEndPassesItsStatusAndLogsNothing) {
   EXPECT_EQ(RunWithErrorTrap(door, [&] { door.EndProgram(7); }), 7);
   EXPECT_EQ(RunWithErrorTrap(door, [] {}), 0);
+  EXPECT_EQ(RunTrapped([] { throw VisitTimedOut{}; }).way, Trapped::Way::kTimedOut);
   EXPECT_EQ(Log(), "");
+}
+
+// A hang-up whose save could not be made is one report, of the save's failure (what the sysop
+// must mend), with the hang-up's cause in its words.
+TEST_F(ErrorTrapTest, AHangUpsDroppedSaveIsOneReportOfTheSavesFailure) {
+  const Failure dropped(code::kDiskFull, "Player.$$$", "Player.$$$: No space left on device");
+  EXPECT_EQ(EndOnFailure(door, Gone(), &dropped), kFatalStatus);
+  EXPECT_EQ(Reports(), 1);
+  const std::string log = Log();
+  EXPECT_NE(log.find("ERROR: 61 "), std::string::npos) << log;
+  EXPECT_NE(log.find("DEV: Player.$$$ (hang-up save dropped) MSR:"), std::string::npos) << log;
+  EXPECT_NE(log.find("WHAT: Player.$$$: No space left on device; after STDIO: hung up by the BBS"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(ErrorTrapTest, AHangUpAfterTheVisitEndedIsQuiet) {
+  EXPECT_EQ(EndQuietly(door), 0);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(machine.speaker.beeps, 0);
+  EXPECT_TRUE(line.closed);
 }
 
 TEST_F(ErrorTrapTest, ProgramFaultsCarryTheirCodes) {

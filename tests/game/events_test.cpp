@@ -228,27 +228,44 @@ INSTANTIATE_TEST_SUITE_P(Keys, MuggerTest,
                                            MuggerCase{"Y", 0, {4, 9, 5}, 500, kReward},
                                            MuggerCase{"X", 1000, {4, 10, 3}, 0, kPain}));
 
-// Hanging up at the mugger's question is no way to keep the money: the fight is settled as for
-// any key but N, and the hang-up goes on to end the visit.
-TEST_F(EventTestFixture, AHangUpAtTheMuggersQuestionFightsBack) {
+// No way out at the mugger's question keeps the money from him: a hang-up, however the line
+// tells of it, and the watchdog's end of the visit settle the fight as any key but N would, and
+// the visit's end goes on.
+TEST_F(EventTestFixture, NoWayOutAtTheMuggersQuestionKeepsTheMoneyFromHim) {
+  enum class Way { kHangUp, kModemHangUp, kIdle };
   struct Case {
+    const char* name;
+    Way way;
     std::int32_t cash;
     std::vector<int> rolls;  // the event roll, then the fight's rolls
     std::int32_t left;
   };
-  for (const Case& m : {Case{1000, {4, 10, 3}, 0}, Case{0, {4, 9, 5}, 500}}) {
-    state.Cash = m.cash;
-    Rolls(1, m.rolls);
-    machine.link.hang_up_after = 0;
-    bool gone = false;
+  const Case cases[] = {
+      {"hang-up, pain", Way::kHangUp, 1000, {4, 10, 3}, 0},
+      {"hang-up, reward", Way::kHangUp, 0, {4, 9, 5}, 500},
+      {"modem's carrier lost, pain", Way::kModemHangUp, 1000, {4, 10, 3}, 0},
+      {"idle time-out, pain", Way::kIdle, 1000, {4, 10, 3}, 0},
+      {"idle time-out, reward", Way::kIdle, 0, {4, 9, 5}, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.Cash = c.cash;
+    Rolls(1, c.rolls);
+    machine.link.carrier = true;
+    machine.link.hung_up = false;
+    machine.link.hang_up_after = c.way == Way::kIdle ? -1 : 0;
+    machine.link.hangs_up_as = c.way == Way::kModemHangUp ? fake::FakeLink::HangUp::kModemTimeOut
+                                                          : fake::FakeLink::HangUp::kGone;
+    bool ended = false;
     try {
       EventTest(door);
     } catch (const Failure& failure) {
-      gone = failure.caller_gone;
+      ended = failure.caller_gone && c.way != Way::kIdle;
+    } catch (const VisitTimedOut&) {
+      ended = c.way == Way::kIdle && state.ExitReason == "K";
     }
-    EXPECT_TRUE(gone);
-    EXPECT_EQ(state.Cash, m.left) << m.cash;
-    machine.link.hang_up_after = -1;
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(state.Cash, c.left);
   }
 }
 

@@ -122,6 +122,50 @@ TEST_F(HubTest, TheHubRelaysEachNewPacketAsItCameToEveryOtherMemberOnce) {
   EXPECT_EQ(Listed(kQuay).size(), 1u);
 }
 
+TEST_F(HubTest, APacketWhoseRelayCouldNotBeQueuedIsKeptOnlyOnceItIs) {
+  const league::LeagueConfig hub = Config(kHub, "hub 21:1/1");
+  // Quay's place in league/pending is taken by a file: queueing for Quay fails once.
+  const fs::path blocker = game / "league/pending/00150001012c0000";
+  fs::create_directories(blocker.parent_path());
+  testing::WriteFile(blocker, "");
+  const std::string harbour_9 = Arrive(kHarbour, 9);
+  try {
+    league::SyncLeague(game, hub, clock, 0);
+  } catch (const std::exception&) {
+    // however the sync ends, the packet must not be lost
+  }
+  EXPECT_TRUE(league::KeptPackets(game, hub, "2026-12").empty()) << "kept before its relay";
+  EXPECT_NE(ReadFile(game / "LEAGUE.LOG").find("1 packets left in the inbound for the next sync"),
+            std::string::npos);
+  fs::remove(blocker);
+
+  const league::SyncResult next = league::SyncLeague(game, hub, clock, 0);
+  EXPECT_EQ(next.accepted, 1);
+  EXPECT_EQ(Listed(kLighthouse), std::vector<std::string>{harbour_9}) << "once";
+  EXPECT_EQ(Listed(kQuay), std::vector<std::string>{harbour_9});
+  EXPECT_EQ(league::KeptPackets(game, hub, "2026-12").size(), 1u);
+}
+
+TEST_F(HubTest, TheHubRelaysANextMonthsPacketWhenItComesAndNotAgainWhenItTakesIt) {
+  const league::LeagueConfig hub = Config(kHub, "hub 21:1/1");
+  league::Packet january{"Corvanta Cup",
+                         *league::ParseAddress(kHarbour.address),
+                         "2027-01",
+                         4,
+                         {{"NEWYEAR", 1200, 2}}};
+  const std::string bytes = league::SignedPacket(january, SeedOf(kHarbour.seed));
+  testing::WriteFile(inbound / league::PacketFileName("Corvanta Cup", january.board, 4), bytes);
+  EXPECT_EQ(league::SyncLeague(game, hub, clock, 0).held, 1);
+  EXPECT_EQ(Listed(kLighthouse), std::vector<std::string>{bytes}) << "members past midnight";
+  EXPECT_EQ(Listed(kQuay), std::vector<std::string>{bytes});
+
+  clock.SetDate("01-01-2027");
+  EXPECT_EQ(league::SyncLeague(game, hub, clock, 0).accepted, 1);
+  EXPECT_EQ(league::KeptPackets(game, hub, "2027-01").size(), 1u);
+  EXPECT_EQ(Listed(kLighthouse).size(), 1u);
+  EXPECT_EQ(Listed(kQuay).size(), 1u);
+}
+
 TEST_F(HubTest, WhileAMemberIsBusyOnlyANewerPacketOfTheSameBoardReplacesOneWaiting) {
   const league::LeagueConfig hub = Config(kHub, "hub 21:1/1");
   testing::WriteFile(outbound / "00010064.bsy", std::to_string(::getpid()) + "\n");

@@ -116,5 +116,19 @@ TEST_F(LeagueVisit, KeyLShowsBothBoardsPlayersAndTheSaveSendsTheNewStandings) {
       << page;
 }
 
+// Q, then the caller hangs up during the goodbye: the record was kept before it, once, with one
+// packet of standings; the hang-up only ends the goodbye early, with the ordinary status.
+TEST_F(LeagueVisit, AHangUpDuringTheGoodbyeSavesOnceAndSendsOnePacket) {
+  ReturningCaller(rig, {});
+  rig.machine.link.hang_up_at = "-Returni";
+  EXPECT_EQ(rig.Run(""), 0);
+  EXPECT_FALSE(rig.Has("Dorerror.dat"));
+  const std::string listed = testing::ReadFile(outbound / "000100c8.flo");
+  EXPECT_EQ(testing::Count(listed, "\n"), 1) << listed;
+  EXPECT_NE(rig.Read("Player.$$$").find("JOHN SMITH,SMITTY, 400, 35, 12,12-10-1994,N"),
+            std::string::npos)
+      << rig.Read("Player.$$$");
+}
+
 }  // namespace
 }  // namespace corvreel

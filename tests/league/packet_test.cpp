@@ -186,14 +186,18 @@ TEST_F(LeagueTest, TheStandingsStartAfreshWithTheMonth) {
   ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
   EXPECT_NE(ReadFile(game / "BLTL.").find("Month 2026-12"), std::string::npos);
 
-  // The month turns and nothing has arrived yet: the pages turn with it.
+  // The month turns and nothing has arrived yet: the pages turn with it, and league.html keeps
+  // December's standings as last month's.
   clock.SetDate("01-02-2027");
   EXPECT_FALSE(league::SyncLeague(game, Config(), clock, 0).busy);
-  for (const char* page : {"BLTL.", "league.html"}) {
-    const std::string text = ReadFile(game / page);
-    EXPECT_NE(text.find("Month 2027-01"), std::string::npos) << page;
-    EXPECT_EQ(text.find("BELLE"), std::string::npos) << page;
-  }
+  const std::string bulletin = ReadFile(game / "BLTL.");
+  EXPECT_NE(bulletin.find("Month 2027-01"), std::string::npos);
+  EXPECT_EQ(bulletin.find("BELLE"), std::string::npos);
+  const std::string page = ReadFile(game / "league.html");
+  const std::size_t last_month = page.find("<h2>Last month, 2026-12</h2>");
+  EXPECT_NE(page.find("Month 2027-01"), std::string::npos);
+  ASSERT_NE(last_month, std::string::npos) << page;
+  EXPECT_GT(page.find("BELLE"), last_month) << "only among last month's";
 
   league::Packet january = OtherPacket(6, {{"NEWYEAR", 1200, 2}});
   january.month = "2027-01";

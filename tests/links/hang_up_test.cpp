@@ -6,11 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "links/real_line_fixture.h"
@@ -101,7 +99,7 @@ struct HangUpTest : ::testing::Test {
   }
 
   // The money the caller saw: $1,000 and the spin's win or loss, and the sweepstakes' prize if
-  // it came (a mugger waiting for an answer has taken nothing yet).
+  // it came.
   long MoneyShown() const {
     const std::string& seen = client.received;
     long money = 900;
@@ -116,14 +114,24 @@ struct HangUpTest : ::testing::Test {
     return money;
   }
 
+  // What the visit may keep of it: a mugger still waiting for an answer when the line ended was
+  // fought back (a hang-up is no N), with any of the fight's four ends for the cash on hand; the
+  // $900 left in the bank is out of his reach.
+  std::set<long> MoneyKept() const {
+    const long shown = MoneyShown();
+    if (client.received.find("GRABS YOUR BUCKET", spun_at) == std::string::npos) return {shown};
+    const long cash = shown - 900;
+    return {shown, 900, shown + 500, 900 + static_cast<long>(cash / static_cast<double>(4.6f))};
+  }
+
   void HangUp() {
     close(line.client);
     line.client = -1;
   }
 
-  void ExpectTheSpinKept(long money) {
+  void ExpectTheSpinKept(const std::set<long>& money) {
     const Record after = JohnSmith(dir);
-    EXPECT_EQ(after.money, money);
+    EXPECT_TRUE(money.contains(after.money)) << after.money;
     EXPECT_EQ(after.spins_total, 36);
     EXPECT_EQ(after.spins_today, 1);
     EXPECT_EQ(after.date, DateText(0));
@@ -135,7 +143,7 @@ TEST_F(HangUpTest, AHangUpAfterASpinKeepsTheSpin) {
   AwaitQuiet();
   HangUp();
   EXPECT_EQ(door.WaitForExit(kStepBound), 2);
-  ExpectTheSpinKept(MoneyShown());
+  ExpectTheSpinKept(MoneyKept());
   const std::string log = ReadFile(dir / "Dorerror.dat");
   EXPECT_NE(log.find("DEV: SOCKET closed by the caller"), std::string::npos) << log;
   EXPECT_EQ(log.find("hang-up save dropped"), std::string::npos) << log;
@@ -146,19 +154,21 @@ TEST_F(HangUpTest, SigtermFromTheBbsAfterASpinKeepsTheSpin) {
   AwaitQuiet();
   ASSERT_EQ(kill(door.pid(), SIGTERM), 0);
   EXPECT_EQ(door.WaitForExit(kStepBound), 2);
-  ExpectTheSpinKept(MoneyShown());
+  ExpectTheSpinKept(MoneyKept());
 }
 
 // The reels fall one by one; a caller who drops the line to cancel a spin still has it, played
-// to its end unseen.
+// to its end unseen. The line ends as the handle is seen going down, before any reel has
+// fallen: the caller has seen no result.
 TEST_F(HangUpTest, AHangUpInTheSpinsAnimationKeepsTheSpinFinishedUnseen) {
   Spin();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(client.Await("\x1b[30;45m"));  // the handle's colour
+  const std::string seen = client.received.substr(spun_at);
   HangUp();
+  ASSERT_EQ(seen.find("YOU JUST WON"), std::string::npos);
+  ASSERT_EQ(seen.find("\x1b[0;1;30;40m  "), std::string::npos);  // a loss blanks the coin tray
   EXPECT_EQ(door.WaitForExit(kStepBound), 2);
-  const Record after = JohnSmith(dir);
-  EXPECT_TRUE(MoneyAfterOneSpin().contains(after.money)) << after.money;
-  ExpectTheSpinKept(after.money);
+  ExpectTheSpinKept(MoneyAfterOneSpin());
 }
 
 // The player file read wrong in the middle of the visit (the scoreboard reads it again): the

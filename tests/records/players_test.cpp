@@ -91,18 +91,35 @@ TEST_F(RecordsTest, TheBackupIsThePlayerFileAsTheVisitFoundIt) {
 struct RolloverCase {
   const char* name;
   std::optional<std::string> players;  // the player file before, if any
-  bool board;                          // whether BLTG. exists
   const char* today;
   bool rolls;
+  std::string last_board_row;  // the row BLTG.LMO shows after the roll-over; empty for no board
 };
+
+// Last month's top ten as the caller sees it: rank, alias, money, last date and spins of the
+// player, worked out from the fields' widths.
+std::string LastMonthRow(const char* alias, const char* money, const char* date,
+                         const char* spins) {
+  std::string row = std::string("\x1b[8;10H\x1b[37m  1 \x1b[33m") + alias;
+  row.resize(row.size() + 21 - std::string_view(alias).size(), ' ');
+  return row + std::string(13 - std::string_view(money).size(), ' ') + money + "    " + date +
+         "   " + std::string(4 - std::string_view(spins).size(), ' ') + spins + "\r\n";
+}
+
+void PrintTo(const RolloverCase& c, std::ostream* out) { *out << c.name; }
 
 class RolloverTest : public RecordsTest, public ::testing::WithParamInterface<RolloverCase> {};
 
+// Last month's board is built from last month's players as the month ended, never copied from a
+// board written earlier: the boards left from before (a caller who hung up was saved after the
+// last one was written) are stale.
 TEST_P(RolloverTest, ArchivesTheOldMonthOnlyWhenTheMonthOrItsYearChanged) {
   const RolloverCase& c = GetParam();
   machine.clock.SetDate(c.today);
   if (c.players) WritePlayers(*c.players);
-  if (c.board) WriteFile(dir / "BLTG.", "\x1b[2JNOVEMBER BOARD\r\n");
+  const std::string stale = "\x1b[2JA STALE BOARD\r\n";
+  WriteFile(dir / "BLTG.", stale);
+  WriteFile(dir / "BLTG.LMO", stale);
   state.Cash = 55;
   state.Bet = 10;
   EnsurePlayerFile(door);
@@ -114,14 +131,19 @@ TEST_P(RolloverTest, ArchivesTheOldMonthOnlyWhenTheMonthOrItsYearChanged) {
     EXPECT_EQ(state.PlayerFileDate, c.today);
     EXPECT_EQ(PlayersFile(), std::string(c.today) + "\r\n");
     EXPECT_EQ(ReadFile(dir / "player.LMO"), *c.players);
-    EXPECT_EQ(std::filesystem::exists(dir / "BLTG.LMO"), c.board);
-    if (c.board) {
-      EXPECT_EQ(ReadFile(dir / "BLTG.LMO"), "\x1b[2JNOVEMBER BOARD\r\n");
+    EXPECT_EQ(std::filesystem::exists(dir / "BLTG.LMO"), !c.last_board_row.empty());
+    if (!c.last_board_row.empty()) {
+      const std::string board = ReadFile(dir / "BLTG.LMO");
+      EXPECT_NE(board.find(c.last_board_row), std::string::npos) << board;
+      EXPECT_EQ(board.find("STALE"), std::string::npos);
     }
+    // This month's boards start empty.
+    EXPECT_EQ(ReadFile(dir / "BLTG.").find("\x1b[8;10H"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "BLTG.").find("STALE"), std::string::npos);
   } else {
     EXPECT_EQ(PlayersFile(), c.players.value_or(""));
     EXPECT_FALSE(std::filesystem::exists(dir / "player.LMO"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "BLTG.LMO"));
+    EXPECT_EQ(ReadFile(dir / "BLTG.LMO"), stale);
     EXPECT_EQ(state.PlayerFileDate, c.players ? ReadFileDate(*c.players).value() : c.today);
   }
   LoadPlayers(door, players);
@@ -133,18 +155,19 @@ TEST_P(RolloverTest, ArchivesTheOldMonthOnlyWhenTheMonthOrItsYearChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Months, RolloverTest,
     ::testing::Values(
-        RolloverCase{"FirstRunEver", std::nullopt, false, "12-10-1994", false},
+        RolloverCase{"FirstRunEver", std::nullopt, "12-10-1994", false, ""},
         RolloverCase{"NewMonth",
-                     "11-28-1994\r\nJANE DOE,LUCKY JANE, 25300, 212, 15,11-30-1994,Y\r\n", true,
-                     "12-01-1994", true},
-        RolloverCase{"SameMonth", "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n", true,
-                     "12-20-1994", false},
-        RolloverCase{"SameMonthAYearLater", "12-03-1993\r\nAL,ACE, 9, 1, 0,12-08-1993,Y\r\n", true,
-                     "12-20-1994", true},
+                     "11-28-1994\r\nJANE DOE,LUCKY JANE, 25300, 212, 15,11-30-1994,Y\r\n",
+                     "12-01-1994", true,
+                     LastMonthRow("LUCKY JANE", "25,300", "11-30-1994", "212")},
+        RolloverCase{"SameMonth", "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n",
+                     "12-20-1994", false, ""},
+        RolloverCase{"SameMonthAYearLater", "12-03-1993\r\nAL,ACE, 9, 1, 0,12-08-1993,Y\r\n",
+                     "12-20-1994", true, LastMonthRow("ACE", "9", "12-08-1993", "1")},
         RolloverCase{"FirstLineIsARecord", "JANE DOE,LUCKY JANE, 25300, 212, 15,12-09-1994,Y\r\n",
-                     true, "12-10-1994", true},
-        RolloverCase{"NoBoardLastMonthGoesOn", "11-28-1994\r\nAL,ACE, 9, 1, 0,11-28-1994,Y\r\n",
-                     false, "12-01-1994", true}),
+                     "12-10-1994", true, ""},
+        RolloverCase{"NobodySpunLastMonth", "11-02-1994\r\nAL,ACE, 1000, 0, 0,11-02-1994,Y\r\n",
+                     "12-01-1994", true, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RecordsTest, FirstRunEverSavesTodayAsTheFileDate) {
@@ -271,7 +294,6 @@ TEST_F(RecordsTest, SaveStoresTheVisitAndKeepsTheFileDate) {
             "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
             "JANE DOE,LUCKY JANE, 6400, 230, 18,12-10-1994,Y\r\n"
             "BO,BO, 700, 5, 5,12-10-1994,N\r\n");
-  EXPECT_EQ(state.CurrentFile, "Player.$$$");
 }
 
 TEST_F(RecordsTest, NothingIsSavedBeforeThePlayerFileWasLoaded) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "records/end_of_visit.h"
 #include "records/players.h"
+#include "records/scoreboard_screen.h"
 #include "records_fixture.h"
 
 namespace corvreel {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/visit_end.h"
 #include "platform/cp437.h"
 #include "records/players.h"
 #include "records/records_fixture.h"
@@ -17,14 +18,18 @@ using testing::RecordsTest;
 using testing::VtermScreen;
 
 struct EndScreensTest : RecordsTest {
+  Visit visit{door};
   EndScreensTest() {
     WritePlayers("12-01-1994\r\nJANE DOE,LUCKY JANE, 300, 211, 15,12-09-1994,N\r\n");
     testing::WriteFile(dir / "BLTG.LMO", "\x1b[2JNOVEMBER BOARD\r\n");
-    LoadPlayers(door, players);
+    LoadPlayers(door, visit.players);
     state.Alias = "LUCKY JANE";
-    door.end_of_visit = [this] { EndSession(door, players); };
   }
-  void End() { EXPECT_THROW(EndSession(door, players), ProgramEnd); }
+  // The visit's end as the program runs it, the watchdog's end of a board's question included.
+  void End() {
+    visit.ended = false;
+    EXPECT_EQ(RunVisit(visit, [this] { EndSession(visit); }), 0);
+  }
   static std::string Text(const VtermScreen& screen, int row) {
     std::string text;
     for (const char32_t c : screen.Row(row)) text += c < 0x80 ? static_cast<char>(c) : '#';

@@ -152,30 +152,20 @@ TEST_F(DoorTest, WatchdogRingsOnceFrom240AndTwiceFrom270) {
 }
 
 TEST_F(DoorTest, WatchdogEndsAnIdleVisitAt300SecondsWithK) {
-  std::string reason;
-  door.end_of_visit = [&] {
-    reason = state.ExitReason;
-    door.EndProgram();
-  };
-  EXPECT_THROW(door.GetKey("N"), ProgramEnd);
-  EXPECT_EQ(reason, "K");
+  EXPECT_THROW(door.GetKey("N"), VisitTimedOut);
+  EXPECT_EQ(state.ExitReason, "K");
   EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 300.0);
 }
 
 TEST_F(DoorTest, WatchdogEndsTheVisitOnlyPastTheTimeLimit) {
   state.MinutesAllowed = 2;
-  std::string reason;
-  door.end_of_visit = [&] {
-    reason = state.ExitReason;
-    door.EndProgram();
-  };
   machine.clock.Advance(120);
   state.LastKeyTime = static_cast<float>(door.VisitClock());
   door.CheckTimeouts();  // exactly the limit: goes on
-  EXPECT_EQ(reason, "");
+  EXPECT_EQ(state.ExitReason, "");
   machine.clock.Advance(0.5);
-  EXPECT_THROW(door.CheckTimeouts(), ProgramEnd);
-  EXPECT_EQ(reason, "Q");
+  EXPECT_THROW(door.CheckTimeouts(), VisitTimedOut);
+  EXPECT_EQ(state.ExitReason, "Q");
 }
 
 TEST_F(DoorTest, WatchdogShowsMinutesLeftRoundedHalfToEven) {
@@ -204,8 +194,8 @@ TEST_F(DoorTest, AWaitingDoorSleepsUntilTheWatchdogHasSomethingToDo) {
   // 60 minutes allowed: the minutes shown first change just past 30 s (59.5 rounds to 60),
   // then every minute; the idle bells ring each second from 240 s, once and then from 270 s
   // twice, and the visit ends at exactly 300 s.
-  door.end_of_visit = [&] { door.EndProgram(); };
-  EXPECT_THROW(door.GetKey("N"), ProgramEnd);
+  EXPECT_THROW(door.GetKey("N"), VisitTimedOut);
+  door.Flush();
   const std::string caller = Caller();
   const std::string run = "\x1b[s\x1b[0;31;47m\x1b[25;48H";
   EXPECT_EQ(testing::Count(caller, run), 4 + 60);  // at 30, 90, 150, 210; 240 to 299

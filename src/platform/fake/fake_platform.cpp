@@ -47,11 +47,20 @@ std::string FakeKeyboard::ReadLine() {
 
 void FakeLink::Write(std::string_view bytes) {
   if (fail_writes) throw Failure(code::kDeviceIo, "FAKE:", "the caller's line is dead");
-  if (hang_up_after >= 0 && writes >= hang_up_after) {
+  if (!hang_up_at.empty() && bytes.find(hang_up_at) != std::string_view::npos) hung_up = true;
+  if (hung_up || (hang_up_after >= 0 && writes >= hang_up_after)) {
     carrier = false;
-    Failure gone(code::kDeviceTimeout, "FAKE hung up", "the caller hung up");
-    gone.caller_gone = true;
-    throw gone;
+    switch (hangs_up_as) {
+      case HangUp::kGone: {
+        Failure gone(code::kDeviceTimeout, "FAKE hung up", "the caller hung up");
+        gone.caller_gone = true;
+        throw gone;
+      }
+      case HangUp::kModemTimeOut:
+        throw Failure(code::kDeviceTimeout, "FAKE", "FAKE: the modem did not answer");
+      case HangUp::kModemDeviceError:
+        throw Failure(code::kDeviceIo, "FAKE", "FAKE: Input/output error");
+    }
   }
   sent.append(bytes);
   ++writes;

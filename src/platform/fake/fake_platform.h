@@ -60,6 +60,11 @@ class FakeKeyboard : public Keyboard {
 
 class FakeLink : public Link {
  public:
+  // How the line tells of the caller's hang-up: at once, as a socket or a terminal does, or as a
+  // modem does, each write failing after its wait for the modem's lines (a time-out, or a
+  // device error) with the carrier down.
+  enum class HangUp { kGone, kModemTimeOut, kModemDeviceError };
+
   void Write(std::string_view bytes) override;
   std::size_t Waiting() override { return waiting.size(); }
   std::string Read(std::size_t n) override;
@@ -76,6 +81,9 @@ class FakeLink : public Link {
   bool closed = false;
   bool fail_writes = false;  // the line is dead: writes throw a device failure
   int hang_up_after = -1;    // writes that go through before the caller hangs up; -1 never
+  std::string hang_up_at;    // or the caller hangs up at the write that would send this text
+  HangUp hangs_up_as = HangUp::kGone;
+  bool hung_up = false;      // the caller has hung up (at hang_up_at, or told): every write fails
   bool telnet = false;       // the door speaks telnet on this line
   std::string name = "FAKE";
 };

@@ -1,0 +1,19 @@
+// The month's boards as files in the game directory: BLTG. (the board as an ANSI screen) and
+// BLT. (plain text) for this month, BLTG.LMO for last month. They are written from a table as it
+// was saved, so that a board never shows figures the player file does not hold.
+#pragma once
+
+#include "records/player_table.h"
+#include "terminal/door.h"
+
+namespace corvreel {
+
+// Replaces BLTG. and BLT. whole with the top ten of `ranked` (its RankOrder built).
+void WriteBoards(Door& door, const PlayerTable& ranked);
+
+// Replaces BLTG.LMO whole with the top ten of `ranked`: last month's players as the month ended.
+// A month in which nobody played a spin has no board: BLTG.LMO is removed, and the caller who
+// asks for it is told there is none.
+void WriteLastMonthBoard(Door& door, const PlayerTable& ranked);
+
+}  // namespace corvreel

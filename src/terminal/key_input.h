@@ -1,0 +1,54 @@
+// The keys of a visit: every wait for a key goes through GetKey, which takes one key from the
+// sysop's keyboard or the caller's line, drops what was typed before the prompt, and runs the
+// watchdog when it is due; InputField builds a short typed entry on it. A waiting door blocks
+// on both key sources until a key arrives or the watchdog is due.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "terminal/caller_input.h"
+#include "terminal/caller_line.h"
+#include "terminal/caller_terminal.h"
+#include "terminal/game_state.h"
+#include "terminal/keys.h"
+#include "terminal/screens.h"
+#include "terminal/watchdog.h"
+
+namespace corvreel {
+
+class KeyInput {
+ public:
+  KeyInput(SessionState& s, Platform& io, LocalKeys& keys, CallerInput& caller, CallerLine& line,
+           CallerTerminal& terminal, Screens& screens, Watchdog& watchdog)
+      : s_(s),
+        io_(io),
+        keys_(keys),
+        caller_(caller),
+        line_(line),
+        terminal_(terminal),
+        screens_(screens),
+        watchdog_(watchdog) {}
+
+  // One key into ExitReason, upper case; echoed when `echo` is "Y". Drops what the caller and
+  // the sysop typed before the wait began.
+  void GetKey(std::string_view echo);
+  // Up to `length` accepted keys typed at the column and row; Enter ends it sooner. Type-ahead
+  // is dropped once, when the entry begins; then every key counts in the order it came.
+  std::string InputField(int length, float column, float row);
+
+ private:
+  void WaitForKey(std::string_view echo, bool drop_type_ahead);
+
+  SessionState& s_;
+  Platform& io_;
+  LocalKeys& keys_;
+  CallerInput& caller_;
+  CallerLine& line_;
+  CallerTerminal& terminal_;
+  Screens& screens_;
+  Watchdog& watchdog_;
+};
+
+}  // namespace corvreel
