@@ -108,14 +108,21 @@ test('a new caller plays a visit in the browser', {timeout: 240000}, async () =>
   await page.close();
 });
 
-test('a window too small for 80x25 is told to the door, which says so', {timeout: 120000}, async () => {
+test('a window too small for 80x25 is told to the door, which says so and draws again when it grows',
+     {timeout: 120000}, async () => {
   const page = await openPage(browser, casino.url, 390, 700);
   await awaitRow(page, kQuestion);
   await page.keyboard.type('Bo Small\r');
   await awaitRow(page, 'Your window is smaller than 80x24');
-  const [columns, rowCount] = await page.evaluate(() => [window.reels.terminal.cols, window.reels.terminal.rows]);
+  const size = () => page.evaluate(() => [window.reels.terminal.cols, window.reels.terminal.rows]);
+  const [columns, rowCount] = await size();
   assert.ok(columns < 80, `${columns} columns`);
   assert.equal(rowCount, 25);
+  // The window grows: 80x25 again, and the first screen whole.
+  await page.setViewportSize({width: 1280, height: 800});
+  await awaitRow(page, ' Eight slot machines, a bank for your fortune and a top-ten board every month');
+  assert.deepEqual(await size(), [80, 25]);
+  assert.equal((await rows(page))[20], '░░░▒'.repeat(19) + '░░░');
   await page.close();
 });
 
