@@ -46,11 +46,15 @@ void NameQuestion::Receive(std::string_view bytes, std::string& out) {
     out += telnet_->TakeReplies();
     bytes = data_;
   }
-  // The question keeps no time: a lone ESC waits for the next byte, and no key is a lone ESC.
-  keys_.Push(bytes, 0);
+  // A byte at a time, each byte's key taken before the next: the decoder keeps only so many
+  // keys, and a read of more must mean what the same bytes read apart mean. The question keeps
+  // no time: a lone ESC waits for the next byte, and no key is a lone ESC.
   std::string echo;
-  for (std::string key = keys_.Take(0); !key.empty() && !answered_; key = keys_.Take(0)) {
-    Key(key, echo);
+  for (std::size_t at = 0; at < bytes.size() && !answered_; ++at) {
+    keys_.Push(bytes.substr(at, 1), 0);
+    for (std::string key = keys_.Take(0); !key.empty() && !answered_; key = keys_.Take(0)) {
+      Key(key, echo);
+    }
   }
   if (!answered_ && received_ >= kMostQuestionBytes) {
     answered_ = true;
