@@ -39,13 +39,17 @@ RUNS = 3
 
 class Visit:
     """corvreel with a connected socket handed over; `window` bounds the bytes in flight towards
-    the caller (the door's send buffer and the caller's receive buffer), 0 for the system's."""
+    the caller (the door's send buffer and the caller's receive buffer), 0 for the system's;
+    `ends` hands over a connection made elsewhere (the caller's client, the door's end)."""
 
-    def __init__(self, binary, assets, window=0, telnet=True, local_socket=False):
+    def __init__(self, binary, assets, window=0, telnet=True, local_socket=False, ends=None):
         self.dir = tempfile.mkdtemp(prefix="corvreel-hostile-")
         for name in os.listdir(assets):
             shutil.copy(os.path.join(assets, name), self.dir)
-        if local_socket:
+        if ends:
+            # A connection made elsewhere: the caller's client and the door's end, as they are.
+            self.client, door_end = ends
+        elif local_socket:
             # A line that tells nothing of the caller's side: the modem's stall wait holds.
             self.client, door_end = socket.socketpair()
             for end in (self.client, door_end):
@@ -240,25 +244,31 @@ def big(binary, assets):
     return worst
 
 
+def read_slowly(visit, bound=SLOW_BOUND):
+    """From the bank's answer on, reads 30 bytes a second for up to `bound` seconds: the seconds
+    the door kept the caller."""
+    visit.client.sendall(b"100\r\n")
+    started = time.perf_counter()
+    visit.client.setblocking(False)
+    while time.perf_counter() - started < bound and visit.process.poll() is None:
+        try:
+            visit.client.recv(30)
+        except BlockingIOError:
+            pass
+        except ConnectionError:
+            break
+        time.sleep(1.0)
+    kept = time.perf_counter() - started
+    still_there = visit.process.poll() is None
+    return {"kept_seconds": kept, "still_there": still_there, "bound_seconds": bound}
+
+
 def slow(binary, assets):
     """A caller who reads 30 bytes a second through a 16 KiB window: seconds the door kept it."""
     visit = Visit(binary, assets, window=16384)
     try:
         visit.to_the_bank()
-        visit.client.sendall(b"100\r\n")
-        started = time.perf_counter()
-        visit.client.setblocking(False)
-        while time.perf_counter() - started < SLOW_BOUND and visit.process.poll() is None:
-            try:
-                visit.client.recv(30)
-            except BlockingIOError:
-                pass
-            except ConnectionError:
-                break
-            time.sleep(1.0)
-        kept = time.perf_counter() - started
-        still_there = visit.process.poll() is None
-        return {"kept_seconds": kept, "still_there": still_there, "bound_seconds": SLOW_BOUND}
+        return read_slowly(visit)
     finally:
         visit.close()
 

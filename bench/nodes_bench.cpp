@@ -67,7 +67,7 @@ std::filesystem::path NewGameDir() {
 struct Node {
   linux_platform::LinuxClock clock;
   linux_platform::SystemRandom random;
-  linux_platform::LinuxWaiter waiter{clock, -1, -1};
+  linux_platform::LinuxWaiter waiter{clock, -1};
   fake::FakeKeyboard keyboard;
   fake::FakeConsole console;
   fake::FakeSpeaker speaker;

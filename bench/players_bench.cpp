@@ -137,7 +137,7 @@ std::int32_t NodeAmount(int node, int player, int round) {
 // the process's exit status.
 int RunNode(const std::filesystem::path& dir, int node) {
   linux_platform::LinuxClock clock;
-  linux_platform::LinuxWaiter waiter(clock, -1, -1);
+  linux_platform::LinuxWaiter waiter(clock, -1);
   linux_platform::SystemRandom random;
   fake::FakeKeyboard keyboard;
   fake::FakeConsole console;

@@ -7,7 +7,7 @@ RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.
 Benchmark's JSON), idle.json and stdio_spin.json (from visit.py), socket_idle.json (from
 socket_link.py), startup.json, memory.json, latency.json and syscalls.json (from ratios.py: each
 against its baselines), nodes_idle.json (from nodes.py) and nodes_saving.json, hang_up_saves.json and kills.json
-(from bench_nodes), web_first_screen.json (from web_first_screen.mjs); a file that is missing or holds an error shows as "not measured" with its
+(from bench_nodes), gone.json (from gone_caller.py), web_first_screen.json (from web_first_screen.mjs); a file that is missing or holds an error shows as "not measured" with its
 reason.
 """
 
@@ -256,6 +256,43 @@ def main():
             against_quiet(e, "stalled"), e["stalled"]["exit"]),
         "≤ 7 s past the stall, < 8 MiB",
         lambda e: e["stalled"]["seconds"] < 8 and e["stalled"]["peak_mib"] < 8)
+
+    gone = load(folder, "gone.json")
+    cases = [(when, line) for line in ("loopback", "2400") for when in ("waiting", "writing",
+                                                                          "spinning")]
+
+    def found(e, case):
+        return e.get("%s_%s" % case, {}).get("seconds")
+
+    row("a caller who vanishes (every packet of its side dropped) while the door waits for a key, "
+        "writes (4 KiB send buffer) and is mid-spin, on the loopback and at 2400 bit/s (veth, tc "
+        "tbf, a 30-s queue): seconds to the door's end, the slowest × the 60-s goal", gone,
+        lambda e: ("not measured: " + e["skipped"]) if "skipped" in e else
+        "**%.2f×**; %s; reported as %s" % (
+            max(found(e, c) or 1e9 for c in cases) / 60.0,
+            ", ".join("%s %s %s" % (c[0], c[1], "%.1f s" % found(e, c) if found(e, c) else "not")
+                      for c in cases),
+            "; ".join(sorted({e["%s_%s" % c].get("cause", "").split(" / ")[0] for c in cases}))),
+        "< 60 s each, reported as vanished",
+        lambda e: "skipped" not in e and all((found(e, c) or 1e9) < 60 and "vanished" in
+                                             e["%s_%s" % c].get("cause", "") for c in cases))
+    row("a caller who stops reading on TCP while its side answers (1 MiB of refused keys, 4 KiB "
+        "buffers set after the connection was made): seconds kept after its last key × the 300-s "
+        "idle limit",
+        gone,
+        lambda e: ("not measured: " + e["skipped"]) if "skipped" in e else
+        "**%.2f×** (%.1f s; %s)" % (
+            (e["stopped"].get("after_last_key") or 0) / 300.0,
+            e["stopped"].get("after_last_key") or 0, e["stopped"].get("cause", "still there")),
+        "kept to the idle limit, then stopped reading",
+        lambda e: "skipped" not in e and (e["stopped"].get("after_last_key") or 0) >= 295)
+    row("a slow caller on TCP reading 30 bytes a second through a 1 KiB receive buffer: seconds "
+        "kept × the bound watched", gone,
+        lambda e: ("not measured: " + e["skipped"]) if "skipped" in e else
+        "**%.2f×** (%.1f s of %.0f s; %s)" % (
+            e["slow"]["kept_seconds"] / e["slow"]["bound_seconds"], e["slow"]["kept_seconds"],
+            e["slow"]["bound_seconds"], "still there" if e["slow"]["still_there"] else "ended"),
+        "kept to the bound", lambda e: "skipped" not in e and e["slow"]["still_there"])
 
     league_sync = load(folder, "league_sync.json")
     league_hub = load(folder, "league_hub.json")

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   LinuxKeyboard keyboard(keyboard_is_terminal ? STDIN_FILENO : -1);
   LinuxConsole console(STDOUT_FILENO, ConsoleWantsUtf8());
   LinuxSpeaker speaker;
-  LinuxWaiter waiter(clock, keyboard.fd(), -1);
+  LinuxWaiter waiter(clock, keyboard.fd());
   LinuxLinkOpener links(clock, waiter, keyboard, console);
   if (sysop.off_standard_io) links.MoveSysopOffStandardIo();
 

@@ -1,6 +1,12 @@
 #include "platform/caller_gone.h"
 
 namespace corvreel {
+namespace {
+
+// The carrier-detect bit of the modem status byte.
+constexpr int kCarrierDetect = 0x80;
+
+}  // namespace
 
 std::string_view GoneCauseText(GoneCause cause) {
   switch (cause) {
@@ -8,8 +14,6 @@ std::string_view GoneCauseText(GoneCause cause) {
       return "closed by the caller";
     case GoneCause::kReset:
       return "reset by the caller";
-    case GoneCause::kNotAnswering:
-      return "not answering";
     case GoneCause::kStoppedReading:
       return "stopped reading";
     case GoneCause::kVanished:
@@ -30,6 +34,12 @@ void ThrowCallerGone(const std::string& line, GoneCause cause, std::string_view 
   Failure gone(code::kCallerGone, device, what, where);
   gone.caller_gone = true;
   throw gone;
+}
+
+void JudgeLineFailure(Failure& failure, Link& link) {
+  const bool line_failed =
+      failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo;
+  if (line_failed && (link.ModemStatus() & kCarrierDetect) == 0) failure.caller_gone = true;
 }
 
 }  // namespace corvreel

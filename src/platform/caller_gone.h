@@ -8,15 +8,15 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/platform.h"
 
 namespace corvreel {
 
 enum class GoneCause {
   kClosed,          // the caller's side closed the line (end of data, half-close, hang-up)
   kReset,           // the caller's side reset the connection
-  kNotAnswering,    // a TCP caller's side acknowledged nothing for the silence bound
   kStoppedReading,  // the caller took no output for the stall wait, or not by the visit's end
-  kVanished,        // the system gave up on a silent peer (keep-alives or resent data unanswered)
+  kVanished,        // a TCP caller's side fell silent (resent data or probes unanswered)
   kHungUpByBbs,     // the BBS said the caller hung up (SIGHUP, SIGTERM)
   kFailed,          // the line failed in another way; the system's words say how
 };
@@ -30,5 +30,11 @@ std::string_view GoneCauseText(GoneCause cause);
 [[noreturn]] void ThrowCallerGone(const std::string& line, GoneCause cause,
                                   std::string_view own_words = {},
                                   std::source_location where = std::source_location::current());
+
+// Marks a failure of the caller's line as the caller gone when it is one though the line could
+// not say so: a modem's time-out or device error once its carrier is down is the caller hanging
+// up. The door judges every failure of the line it meets here, writing or reading, once, so
+// that the game and the error trap see every kind of line's hang-up alike (`caller_gone`).
+void JudgeLineFailure(Failure& failure, Link& link);
 
 }  // namespace corvreel

@@ -13,18 +13,18 @@ bool PeerWatch::Silent(double now, const PeerFacts& facts) {
   const double ack_at = now - facts.since_last_ack;
   const bool acknowledged = ack_at > last_ack_at_ + kSameMoment;
   if (acknowledged) last_ack_at_ = ack_at;
-  if (!facts.awaiting) {
-    awaiting_since_ = -1;
+  if (!facts.asking_again) {
+    asking_since_ = -1;
     return false;
   }
-  // The wait for an answer counts from when it is first seen after an acknowledgement: one seen
-  // only now may have begun while the door was not looking, and is given the whole bound.
-  if (acknowledged || awaiting_since_ < 0) awaiting_since_ = now;
-  return now - awaiting_since_ >= kSilenceSeconds;
+  // The asking counts from when it is first seen after an acknowledgement: asking seen only now
+  // may have begun while the door was not looking, and is given the whole bound.
+  if (acknowledged || asking_since_ < 0) asking_since_ = now;
+  return now - asking_since_ >= kSilenceSeconds;
 }
 
 double PeerWatch::SilentAt() const {
-  return awaiting_since_ < 0 ? -1 : awaiting_since_ + kSilenceSeconds;
+  return asking_since_ < 0 ? -1 : asking_since_ + kSilenceSeconds;
 }
 
 }  // namespace corvreel

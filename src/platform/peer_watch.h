@@ -1,7 +1,11 @@
 // How a door tells a slow caller from a gone one on a TCP connection, from what the system knows
-// of it, without a clock of its own: a caller whose side still acknowledges (data, or the window
-// probes the system sends while the caller's window is shut) is there, however slowly it reads;
-// one whose side has answered nothing that waited for an answer for the silence bound is gone.
+// of it, without a clock of its own. A caller whose side still answers (acknowledges the door's
+// data, or the window probes the system sends while the caller's window is shut) is there,
+// however slowly it reads and however long its round trip. One whose side has answered nothing
+// while the system asked it again (data resent after its time-out passed unanswered, or a probe
+// left unanswered) for the silence bound is gone. A first sending is given the system's own
+// time-out: on a slow link (2400 bit/s, seconds of round trip) data waits for its answer for
+// seconds, and a live peer's answer to a resending comes within a full packet's round trip.
 #pragma once
 
 namespace corvreel {
@@ -9,23 +13,25 @@ namespace corvreel {
 // What the system says of the peer at one moment.
 struct PeerFacts {
   double since_last_ack = 0;  // seconds since the peer last acknowledged anything
-  bool awaiting = false;      // data sent and not acknowledged, or a window probe not answered
+  bool pending = false;       // bytes wait to be sent or acknowledged, or a probe for its answer
+  bool asking_again = false;  // data resent after its time-out, or a probe, still unanswered
 };
 
 class PeerWatch {
  public:
-  // Seconds a peer may leave what waits for its answer unanswered.
-  static constexpr double kSilenceSeconds = 7.0;
+  // Seconds a peer may leave the system's asking again unanswered: above a full packet's
+  // round trip at 2400 bit/s (5 s of sending each way and the line's delay).
+  static constexpr double kSilenceSeconds = 15.0;
 
   // Takes the facts seen at `now` (seconds on a steady clock); true when the peer has gone
-  // silent: something has waited for its answer for kSilenceSeconds, with no acknowledgement.
+  // silent: the system has asked it again for kSilenceSeconds, with no acknowledgement.
   bool Silent(double now, const PeerFacts& facts);
-  // When the peer would count as silent if nothing changes; negative when nothing waits.
+  // When the peer would count as silent if nothing changes; negative when nothing is asked.
   double SilentAt() const;
 
  private:
   double last_ack_at_ = -1e300;  // when the peer last acknowledged, as far as seen
-  double awaiting_since_ = -1;   // since when something has waited for its answer; -1 for none
+  double asking_since_ = -1;     // since when the system has asked again unanswered; -1 for not
 };
 
 }  // namespace corvreel

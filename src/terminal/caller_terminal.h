@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 #include "terminal/caller_input.h"
-#include "terminal/caller_line.h"
+#include "terminal/line_reader.h"
 #include "terminal/caller_settings.h"
 #include "terminal/keys.h"
 #include "terminal/screens.h"
@@ -29,7 +29,7 @@ class CallerTerminal {
  public:
   // `settings`: the caller's character set and music dialect, as the sysop set them; `auto`
   // is decided here.
-  CallerTerminal(Platform& io, LocalKeys& keys, CallerInput& caller, CallerLine& line,
+  CallerTerminal(Platform& io, LocalKeys& keys, CallerInput& caller, LineReader& line,
                  Screens& screens, CallerSettings& settings)
       : io_(io), keys_(keys), caller_(caller), line_(line), screens_(screens), settings_(settings) {}
 
@@ -50,7 +50,7 @@ class CallerTerminal {
   Platform& io_;
   LocalKeys& keys_;
   CallerInput& caller_;
-  CallerLine& line_;
+  LineReader& line_;
   Screens& screens_;
   CallerSettings& settings_;
   std::optional<TerminalProbe> late_probe_;  // the question's answers still to come

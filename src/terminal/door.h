@@ -13,7 +13,7 @@
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "terminal/caller_input.h"
-#include "terminal/caller_line.h"
+#include "terminal/line_reader.h"
 #include "terminal/caller_settings.h"
 #include "terminal/caller_terminal.h"
 #include "terminal/game_state.h"
@@ -91,7 +91,7 @@ class Door {
  private:
   LocalKeys keys_;
   CallerInput caller_;
-  CallerLine line_{io, caller_};
+  LineReader line_{io, caller_};
   Screens screens_;
   Watchdog watchdog_;
   Pacer pacer_{io, keys_, screens_};

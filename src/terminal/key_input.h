@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 #include "terminal/caller_input.h"
-#include "terminal/caller_line.h"
+#include "terminal/line_reader.h"
 #include "terminal/caller_terminal.h"
 #include "terminal/game_state.h"
 #include "terminal/keys.h"
@@ -20,7 +20,7 @@ namespace corvreel {
 
 class KeyInput {
  public:
-  KeyInput(SessionState& s, Platform& io, LocalKeys& keys, CallerInput& caller, CallerLine& line,
+  KeyInput(SessionState& s, Platform& io, LocalKeys& keys, CallerInput& caller, LineReader& line,
            CallerTerminal& terminal, Screens& screens, Watchdog& watchdog)
       : s_(s),
         io_(io),
@@ -45,7 +45,7 @@ class KeyInput {
   Platform& io_;
   LocalKeys& keys_;
   CallerInput& caller_;
-  CallerLine& line_;
+  LineReader& line_;
   CallerTerminal& terminal_;
   Screens& screens_;
   Watchdog& watchdog_;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "terminal/caller_line.h"
+#include "platform/caller_gone.h"
 #include "terminal/text.h"
 
 namespace corvreel {

@@ -121,7 +121,8 @@ struct HangUpTest : ::testing::Test {
     const long shown = MoneyShown();
     if (client.received.find("GRABS YOUR BUCKET", spun_at) == std::string::npos) return {shown};
     const long cash = shown - 900;
-    return {shown, 900, shown + 500, 900 + static_cast<long>(cash / static_cast<double>(4.6f))};
+    const double most = static_cast<double>(cash) / static_cast<double>(4.6f);
+    return {shown, 900, shown + 500, 900 + static_cast<long>(most)};
   }
 
   void HangUp() {

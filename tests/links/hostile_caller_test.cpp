@@ -75,30 +75,57 @@ TEST_F(HostileTest, ACallerWhoStopsReadingOnALineWithoutAcknowledgementsIsGoneAf
   close(ends[1]);
 }
 
-// On TCP the caller's side acknowledges the door's window probes while the caller reads nothing:
-// the caller is there, only slow, and is kept past the stall wait; once it reads again the visit
-// goes on to its end.
-TEST_F(HostileTest, ACallerWhoStopsReadingOnTcpIsKeptWhileItsSideAnswers) {
-  Loopback line(4096);
-  Start(line);
-  Terminal client(line.client);
-  ASSERT_TRUE(client.Play(kUpToTheBank));
-  const auto started = std::chrono::steady_clock::now();
-  FloodWithoutReading(line.client, 2);
-  // Well past the stall wait, with the door's output standing still all the time.
-  while (Seconds(std::chrono::steady_clock::now() - started).count() < 7 + 5) {
-    ASSERT_EQ(door.WaitForExit(0.5), std::nullopt) << Report();
+// A caller on TCP who stops reading while the door's output still comes: the door's window onto
+// it shuts. Its side still answers what the system asks (the probes of a shut window, or the data
+// resent that its memory, shrunk after the connection was made, could not hold), so it is there,
+// only slow: kept up to the idle limit, five minutes after its last key. Once it reads again the
+// visit goes on to its end.
+struct StoppedReader {
+  fs::path dir;
+  DoorProcess door;
+  Loopback line;
+
+  // `shrunk`: the caller's receive buffer and the door's send buffer made 4 KiB after the
+  // connection was made, not before.
+  StoppedReader(const std::string& name, bool shrunk)
+      : dir(GameDir(name, "COM1")),
+        door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
+             {"--dropfile", "door32.sys"}},
+        line(shrunk ? 0 : 4096) {
+    if (shrunk) {
+      const int window = 4096;
+      setsockopt(line.client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+      setsockopt(line.door, SOL_SOCKET, SO_SNDBUF, &window, sizeof window);
+    }
+    WriteFile(dir / "door32.sys", Door32Sys());
+    StartOnSocket(door, line);
   }
-  // The caller reads again (the echoes of the flood it sent) until the door is quiet, and
-  // answers the bank.
-  for (pollfd more{line.client, POLLIN, 0}; poll(&more, 1, 1000) == 1;) {
+};
+
+TEST(HostileCaller, AStoppedReaderOnTcpIsKeptWhileItsSideAnswers) {
+  StoppedReader probed("probed", false);
+  StoppedReader resent("resent", true);
+  for (StoppedReader* reader : {&probed, &resent}) {
+    Terminal client(reader->line.client);
+    ASSERT_TRUE(client.Play(kUpToTheBank)) << reader->dir;
+    FloodWithoutReading(reader->line.client, 2);
+  }
+  // A minute and a half with the doors' output standing still (both at once): well past the
+  // stall wait, and past any limit on unacknowledged data that would end the connection.
+  EXPECT_EQ(probed.door.WaitForExit(90), std::nullopt) << ReadFile(probed.dir / "Dorerror.dat");
+  EXPECT_EQ(resent.door.WaitForExit(0), std::nullopt) << ReadFile(resent.dir / "Dorerror.dat");
+  // The caller whose window was probed reads again (the echoes of the flood it sent) until the
+  // door is quiet, and answers the bank. (The other one's data waits for the system's next
+  // resending, by now a minute or two away.)
+  Terminal client(probed.line.client);
+  for (pollfd more{probed.line.client, POLLIN, 0}; poll(&more, 1, 1000) == 1;) {
     char block[65536];
-    if (read(line.client, block, sizeof block) <= 0) break;
+    if (read(probed.line.client, block, sizeof block) <= 0) break;
   }
   client.Send("\b100\r");
   ASSERT_TRUE(client.Play({{prompt::kMenu, "Q"}, {prompt::kLastMonth, "N"}}));
-  EXPECT_EQ(door.WaitForExit(kStepBound), 0);
-  EXPECT_EQ(ReadFile(dir / "Player.$$$"), SavedPlayers());
+  EXPECT_EQ(probed.door.WaitForExit(kStepBound), 0);
+  EXPECT_EQ(ReadFile(probed.dir / "Player.$$$"), SavedPlayers());
 }
 
 // A telnet client's Synch: IAC, then DM sent as urgent data. The DM stays in the stream, so the

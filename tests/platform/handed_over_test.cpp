@@ -63,7 +63,7 @@ TEST(HandedOver, EachTypeAndHandleIsTheLineItReallyIs) {
 
 struct SocketLinkTest : ::testing::Test {
   fake::FakeClock clock;
-  LinuxWaiter waiter{clock, -1, -1};
+  LinuxWaiter waiter{clock, -1};
   LinuxKeyboard keyboard{-1};
   LinuxConsole console{-1, false};
   std::vector<std::string> notes;

@@ -83,7 +83,7 @@ TEST(LinuxKeyboard, ATerminalThatGoesAwayIsNoLongerWatched) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   LinuxClock clock;
   LinuxKeyboard keyboard(slave);
-  LinuxWaiter waiter(clock, slave, -1);
+  LinuxWaiter waiter(clock, slave);
   close(master);
   // Neither reads nor waits on a dead terminal, which would wake every wait at once.
   waiter.WaitForInput(clock.Monotonic() + 5.0, Watch::kKeyboard);

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "door_fixture.h"
@@ -123,7 +124,7 @@ TEST(ModemLines, AWriteWaitsUpToSevenSecondsForAllThreeLines) {
 struct StdioTest : ::testing::Test {
   fake::FakeClock clock;
   PtyPair pty;
-  LinuxWaiter waiter{clock, 0, -1};
+  LinuxWaiter waiter{clock, 0};
   LinuxKeyboard keyboard{0};
   LinuxConsole console{-1, false};
   std::filesystem::path console_file = testing::FreshDir("console") / "console.log";
@@ -192,6 +193,43 @@ TEST_F(StdioTest, AFailedWriteIsALostCarrierAtOnce) {
   close(pipe_fds[1]);
 }
 
+// A pseudo-terminal whose other end closes is the caller's hang-up, in the same words on standard
+// I/O and on a serial port, whether a write, a read or a pause finds it.
+TEST_F(StdioTest, AClosedPseudoTerminalIsClosedByTheCallerWritingReadingOrPausing) {
+  const struct {
+    const char* name;
+    std::function<void(Link&)> notice;
+  } ways[] = {
+      {"writing", [](Link& line) { line.Write("X"); }},
+      {"reading", [](Link& line) { line.Read(16); }},
+      {"pausing", [this](Link&) { waiter.WaitForInput(clock.Monotonic() + 5, Watch::kKeyboard); }},
+  };
+  for (const bool standard_io : {true, false}) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(standard_io ? "standard I/O, " : "serial, ") + way.name);
+      PtyPair caller;
+      LinuxLinkOpener opener(clock, waiter, keyboard, console, caller.far, caller.far);
+      LinkRequest request = Com2();
+      if (!standard_io) {
+        request.port = "COM1:";
+        setenv("CORVREEL_COM1", caller.far_name.c_str(), 1);
+      }
+      Link& line = opener.Open(request, notes);
+      unsetenv("CORVREEL_COM1");
+      caller.CloseNear();
+      try {
+        way.notice(line);
+        ADD_FAILURE() << "nothing noticed the hang-up";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, code::kCallerGone);
+        EXPECT_TRUE(failure.caller_gone);
+        EXPECT_EQ(failure.device,
+                  (standard_io ? std::string("STDIO") : caller.far_name) + " closed by the caller");
+      }
+    }
+  }
+}
+
 TEST(PortDevices, PortsMapToTheEnvironmentOrTheStandardSerialDevices) {
   unsetenv("CORVREEL_COM3");
   setenv("CORVREEL_COM1", "/dev/ttyUSB0", 1);
@@ -201,7 +239,7 @@ TEST(PortDevices, PortsMapToTheEnvironmentOrTheStandardSerialDevices) {
   unsetenv("CORVREEL_COM1");
 
   fake::FakeClock clock;
-  LinuxWaiter waiter{clock, -1, -1};
+  LinuxWaiter waiter{clock, -1};
   LinuxKeyboard keyboard{-1};
   LinuxConsole console{-1, false};
   LinuxLinkOpener opener(clock, waiter, keyboard, console);
@@ -251,7 +289,7 @@ TEST_F(SerialTest, ASocatPairCarriesTheVisitAndItsEndIsAHangUp) {
   SocatPair socat;
   ASSERT_EQ(socat.ends.size(), 2u) << "socat is needed (scripts/deps installs it)";
   setenv("CORVREEL_COM1", socat.ends[0].c_str(), 1);
-  LinuxWaiter waiter{clock, -1, -1};
+  LinuxWaiter waiter{clock, -1};
   LinuxKeyboard keyboard{-1};
   LinuxConsole console{-1, false};
   LinuxLinkOpener opener(clock, waiter, keyboard, console);

@@ -1,14 +1,16 @@
 // The caller on descriptors the door inherited from the BBS: its standard input and output, as
 // most packages run a native door, or a connected socket handed over in DOOR32.SYS. The end of
-// the stream, a reset or a failed write is a lost carrier at once: nothing comes back on such a
+// the stream, a reset or a failed write is the caller gone at once: nothing comes back on such a
 // line. A normal end leaves the connection to the BBS, open.
 //
-// Nothing on this line blocks: reads take what has arrived. A write the caller does not take is
-// judged by what the line can tell: on a TCP connection the caller is there while its side still
-// acknowledges (a slow reader is kept up to the visit's last moment) and gone once it has left
-// the door's data or window probes unanswered for PeerWatch's bound; on any other line, the
-// modem's 7-second wait without progress. The door's own descriptors for the line are
-// non-blocking; the BBS's are left as they were, its socket's options given back.
+// Nothing on this line blocks: reads take what has arrived. Output the caller does not take is
+// judged by what the line can tell. On a TCP connection the caller is there while its side still
+// answers (a slow reader is kept up to the visit's last moment, a stopped one that still answers
+// the window probes too) and gone once it has left the system's asking again unanswered for
+// PeerWatch's bound, found whether the door is writing, pausing or waiting for a key: after each
+// write the waiter wakes now and then to ask, while anything waits for the caller's side. On any
+// other line, the modem's 7-second wait without progress. The door's own descriptors for the
+// line are non-blocking; the BBS's are left as they were, its socket's options given back.
 #pragma once
 
 #include <functional>
@@ -16,13 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/caller_gone.h"
+#include "platform/linux/caller_line.h"
 #include "platform/linux/tcp_line.h"
-#include "platform/platform.h"
 
 namespace corvreel::linux_platform {
 
-class DescriptorLink : public Link {
+class DescriptorLink : public CallerLine {
  public:
   // `name` is how failure reports and the status line call the line ("STDIO", "SOCKET").
   DescriptorLink(int in_fd, int out_fd, std::string name, bool telnet);
@@ -30,19 +31,22 @@ class DescriptorLink : public Link {
   DescriptorLink(const DescriptorLink&) = delete;
   DescriptorLink& operator=(const DescriptorLink&) = delete;
 
-  void Write(std::string_view bytes) override;
-  std::size_t Waiting() override;
-  std::string Read(std::size_t n) override;
   bool Carrier() override;
   void Close() override;
   bool SpeaksTelnet() override { return telnet_; }
-  std::string Name() override { return name_; }
-  void LimitWrites(double seconds) override { write_limit_seconds_ = seconds; }
+  std::string Name() override { return name(); }
   // The descriptor the door reads the caller from (for poll).
-  int in_fd() const { return in_.fd; }
-  // Where a stalled write learns of the caller's side: the system's facts of a TCP line, unless
-  // a test tells its own. Unset on a line that is not TCP.
+  int WatchFd() const override { return in_.fd; }
+  double NextLookIn() override;
+  // Where the line learns of the caller's side: the system's facts of a TCP line, unless a test
+  // tells its own. Unset on a line that is not TCP.
   std::function<std::optional<PeerFacts>()> peer_facts;
+
+ protected:
+  ssize_t WriteSome(std::string_view bytes) override;
+  ssize_t ReadSome(char* into, std::size_t n) override;
+  void WaitForRoom(double last_moment) override;
+  void LookAtFarSide() override;
 
  private:
   // One direction of the line: the inherited descriptor, or a non-blocking one of the door's own
@@ -55,18 +59,16 @@ class DescriptorLink : public Link {
   };
   static End OpenEnd(int fd, int access);
   static void CloseEnd(End& end);
-  [[noreturn]] void LostCarrier(GoneCause cause, int error_number = 0);
-  // Waits until the caller's output takes bytes again, from a stall that began at
-  // `stalled_since`, never past `last_moment` (0 for none); throws once the caller is gone.
-  void WaitForRoom(double stalled_since, double last_moment);
+  // Asks the caller's side now: throws once it went silent; sets when to ask next. False when
+  // the system will not say.
+  bool AskFarSide(double now);
 
   End in_;
   End out_;
-  std::string name_;
   bool telnet_;
-  bool carrier_ = true;
-  double write_limit_seconds_ = 0;  // a whole write's longest time; 0 for none
-  std::optional<TcpLine> tcp_;      // the line as a TCP connection, when it is one
+  std::optional<TcpLine> tcp_;  // the line as a TCP connection, when it is one
+  PeerWatch peer_;              // the caller's side, as seen over the whole visit
+  double look_at_ = -1;         // when to ask the caller's side next; negative for not
 };
 
 // True when `fd` is an open descriptor of a connected stream socket.
@@ -75,17 +77,5 @@ bool IsSocket(int fd);
 // What descriptor `handle` is, in a few words: "a connected socket", "a listening socket", "an
 // unconnected socket", "a datagram socket", "a terminal", "a pipe", "a file", "not open".
 std::string DescribeDescriptor(long handle);
-
-// Why the caller's line at `fd` is gone, from what poll() said of it (closed for an end of its
-// data, close or half-close; reset; vanished when the system gave up on a silent peer), with the
-// system's error number where it gave one; empty while the line is still there.
-struct LineGone {
-  GoneCause cause;
-  int error_number = 0;
-};
-std::optional<LineGone> LineGoneCause(int fd, short revents);
-
-// The cause of a failed read or write of the caller's line, by its errno.
-GoneCause CauseOfError(int error_number);
 
 }  // namespace corvreel::linux_platform

@@ -74,6 +74,7 @@ LinuxLinkOpener::LinuxLinkOpener(Clock& clock, LinuxWaiter& waiter, LinuxKeyboar
       out_fd_(out_fd) {}
 
 LinuxLinkOpener::~LinuxLinkOpener() {
+  waiter_.set_line(nullptr);
   link_.reset();
   if (console_moved_) console_.set_fd(-1);
   raw_console_.reset();  // the sysop's terminal given back before it is closed
@@ -93,7 +94,7 @@ Link& LinuxLinkOpener::Open(const LinkRequest& request, std::vector<std::string>
   if (auto refused = serial->ApplyPortSettings(request.base_address, request.irq)) {
     notes.push_back("NON-STANDARD Port settings not applied: " + *refused + ".");
   }
-  waiter_.set_link_fd(serial->fd(), request.port);
+  waiter_.set_line(serial.get());
   link_ = std::move(serial);
   return *link_;
 }
@@ -131,7 +132,7 @@ Link& LinuxLinkOpener::OpenStdio() {
   if (IsCookedTerminal(in_fd_)) raw_in_.emplace(in_fd_);
   if (IsCookedTerminal(out_fd_)) raw_out_.emplace(out_fd_);
   auto line = std::make_unique<DescriptorLink>(in_fd_, out_fd_, "STDIO", TelnetWanted(false));
-  waiter_.set_link_fd(line->in_fd(), "STDIO");
+  waiter_.set_line(line.get());
   link_ = std::move(line);
   return *link_;
 }
@@ -152,9 +153,12 @@ Link& LinuxLinkOpener::OpenHandedOver(const LinkRequest& request, std::vector<st
         TellStandardError("corvreel: " + choice + "\n");
       }
       // Synchronet hands a door a socket it has already taken telnet out of.
-      link_ = std::make_unique<DescriptorLink>(fd, fd, "SOCKET",
-                                               TelnetWanted(std::getenv("SBBSNODE") == nullptr));
-      waiter_.set_link_fd(fd, "SOCKET");
+      {
+        auto socket = std::make_unique<DescriptorLink>(
+            fd, fd, "SOCKET", TelnetWanted(std::getenv("SBBSNODE") == nullptr));
+        waiter_.set_line(socket.get());
+        link_ = std::move(socket);
+      }
       return *link_;
     case HandedOverLine::kTerminal: {
       // The BBS has set the line up: it keeps the speed it runs at.
@@ -162,7 +166,7 @@ Link& LinuxLinkOpener::OpenHandedOver(const LinkRequest& request, std::vector<st
       auto serial =
           std::make_unique<SerialLink>("/proc/self/fd/" + std::to_string(fd),
                                        running > 0 ? running : request.speed, clock_, notes);
-      waiter_.set_link_fd(serial->fd(), "LINE");
+      waiter_.set_line(serial.get());
       link_ = std::move(serial);
       return *link_;
     }

@@ -95,28 +95,28 @@ class LinuxConsole : public Console {
 // "en_GB.utf8@euro"). Read from the name alone, so start-up loads no locale files.
 bool ConsoleWantsUtf8();
 
-// Blocks in poll() on the key sources and on the signal pipe. A hang-up signal ends every wait
-// with the caller's line gone.
+class CallerLine;
+
+// Blocks in poll() on the key sources, the caller's line and the signal pipe. A hang-up signal
+// ends every wait with the caller's line gone. While the line has its far side to ask (a TCP
+// caller's side, while anything waits for it), the wait wakes when the line says and asks, then
+// sleeps on to its deadline: the door needs no call of its own to find a silent caller.
 class LinuxWaiter : public Waiter {
  public:
-  LinuxWaiter(Clock& clock, int keyboard_fd, int link_fd)
-      : clock_(clock), keyboard_fd_(keyboard_fd), link_fd_(link_fd) {}
+  LinuxWaiter(Clock& clock, int keyboard_fd) : clock_(clock), keyboard_fd_(keyboard_fd) {}
   void WaitForInput(double deadline, Watch watch) override;
   void CheckLine() override;
-  // The caller's line to watch, and how reports call it.
-  void set_link_fd(int fd, std::string name = "LINE") {
-    link_fd_ = fd;
-    link_name_ = std::move(name);
-  }
+  // The caller's line to watch; null for none. Reports of its end name it as it names itself.
+  void set_line(CallerLine* line) { line_ = line; }
   void set_keyboard_fd(int fd) { keyboard_fd_ = fd; }
   int keyboard_fd() const { return keyboard_fd_; }
 
  private:
-  void Poll(double deadline, Watch watch);
+  void Poll(double seconds, Watch watch);
+  [[noreturn]] void HungUp();
   Clock& clock_;
   int keyboard_fd_;
-  int link_fd_;
-  std::string link_name_ = "LINE";
+  CallerLine* line_ = nullptr;
 };
 
 // The PC speaker through the Linux console's tone ioctl, where this process may use it.
@@ -137,7 +137,8 @@ class LinuxSpeaker : public Speaker {
 };
 
 // SIGHUP and SIGTERM (how a BBS says the caller hung up) and SIGINT are noted and wake every
-// wait; SIGPIPE is ignored; fatal signals give the terminal back before the program dies.
+// wait; SIGPIPE is ignored; fatal signals give the terminals and the BBS's socket settings back
+// before the program dies, as an ordinary exit does.
 void InstallSignalHandlers();
 // True once a hang-up signal has arrived.
 bool HangupReceived();

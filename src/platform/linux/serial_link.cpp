@@ -55,39 +55,39 @@ bool WaitForModemLines(Clock& clock, double seconds,
 
 SerialLink::SerialLink(std::string device, double speed, Clock& clock,
                        std::vector<std::string>& notes)
-    : device_(std::move(device)), clock_(clock) {
+    : CallerLine(std::move(device)), clock_(clock) {
+  const std::string& path = name();
   if (!(speed >= 1 && speed <= kHighestSpeed && speed == WholeBelow(speed))) {
-    throw Failure(code::kBadFileNameOnly, device_, device_ + ": no such speed");
+    throw Failure(code::kBadFileNameOnly, path, path + ": no such speed");
   }
-  fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     const int error = errno;
     // A port that names no device is a bad name; the rest is the device's own failure.
     if (error == ENOENT || error == ENOTDIR || error == ENXIO || error == ENODEV) {
-      throw Failure(code::kBadFileNameOnly, device_, device_ + ": " + std::strerror(error));
+      throw Failure(code::kBadFileNameOnly, path, path + ": " + std::strerror(error));
     }
-    DeviceError(error);
+    ThrowErrno(error, path);
   }
   if (!isatty(fd_)) {
     close(fd_);
     fd_ = -1;
-    throw Failure(code::kBadFileNameOnly, device_, device_ + ": not a serial line");
+    throw Failure(code::kBadFileNameOnly, path, path + ": not a serial line");
   }
   int linux_lines = 0;
   has_modem_lines_ = ioctl(fd_, TIOCMGET, &linux_lines) == 0;
   const auto wanted = static_cast<unsigned>(speed);
   int error = SetSerialMode(fd_, wanted, has_modem_lines_);
   if (error == EINVAL && (wanted == 14400 || wanted == 28800)) {
-    notes.push_back(device_ + " cannot run at " + std::to_string(wanted) + ": the line runs at " +
+    notes.push_back(path + " cannot run at " + std::to_string(wanted) + ": the line runs at " +
                     std::to_string(kFallbackSpeed) + ".");
     error = SetSerialMode(fd_, kFallbackSpeed, has_modem_lines_);
   }
   if (error != 0) {
     close(fd_);
     fd_ = -1;
-    if (error == EINVAL)
-      throw Failure(code::kBadFileNameOnly, device_, device_ + ": no such speed");
-    ThrowErrno(error, device_);
+    if (error == EINVAL) throw Failure(code::kBadFileNameOnly, path, path + ": no such speed");
+    ThrowErrno(error, path);
   }
 }
 
@@ -99,10 +99,10 @@ std::optional<std::string> SerialLink::ApplyPortSettings(int base_address, int i
   if (base_address == 0 && irq == 0) return std::nullopt;
   const int error = SetSerialAddress(fd_, base_address, irq);
   if (error == 0) return std::nullopt;
-  if (error == ENOTTY || error == EINVAL) return device_ + " has no UART address or IRQ to set";
+  if (error == ENOTTY || error == EINVAL) return name() + " has no UART address or IRQ to set";
   if (error == EPERM || error == EACCES)
-    return "no permission to set the address and IRQ of " + device_;
-  return device_ + ": " + std::strerror(error);
+    return "no permission to set the address and IRQ of " + name();
+  return name() + ": " + std::strerror(error);
 }
 
 std::optional<int> SerialLink::ModemLines() {
@@ -112,84 +112,49 @@ std::optional<int> SerialLink::ModemLines() {
   return ModemStatusByte(linux_lines);
 }
 
-void SerialLink::CallerGone(GoneCause cause) {
-  gone_ = true;
-  ThrowCallerGone(device_, cause);
+void SerialLink::Failed(int error_number) {
+  // The other end of the line gone (a pseudo-terminal's closed, a terminal hung up): nothing
+  // comes back. Any other error is the device's own.
+  if (error_number == EIO) Gone(GoneCause::kClosed);
+  ThrowErrno(error_number, name());
 }
 
-void SerialLink::DeviceError(int error_number) {
-  if (fd_ >= 0 && !has_modem_lines_ && error_number == EIO) {
-    // A pseudo-terminal whose other end has closed: the caller's line is gone for good.
-    CallerGone(GoneCause::kClosed);
-  }
-  ThrowErrno(error_number, device_);
+ssize_t SerialLink::WriteSome(std::string_view bytes) {
+  return write(fd_, bytes.data(), bytes.size());
 }
 
-void SerialLink::Write(std::string_view bytes) {
-  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
+ssize_t SerialLink::ReadSome(char* into, std::size_t n) {
+  return read(fd_, into, n);
+}
+
+void SerialLink::BeforeWrite() {
+  if (fd_ < 0) Gone(GoneCause::kHungUpByBbs);
   const bool up = WaitForModemLines(clock_, kModemWaitSeconds, [this] {
-    if (HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
+    ThrowIfGone();
     return ModemLines();
   });
-  if (!up) throw Failure(code::kDeviceTimeout, device_, device_ + ": the modem did not answer");
-  while (!bytes.empty()) {
-    const ssize_t done = write(fd_, bytes.data(), bytes.size());
-    if (done > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(done));
-      continue;
-    }
-    if (done < 0 && errno == EINTR) {
-      if (HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
-      continue;
-    }
-    if (done < 0 && errno == EAGAIN) {
-      // The line is full (or clear-to-send is down under flow control): give it the modem's time.
-      pollfd ready{fd_, POLLOUT, 0};
-      const int woke = poll(&ready, 1, static_cast<int>(kModemWaitSeconds * 1000));
-      if (woke == 0) throw Failure(code::kDeviceTimeout, device_, device_ + ": the line is stuck");
-      if (woke > 0 && (ready.revents & (POLLHUP | POLLERR)) && !has_modem_lines_) {
-        CallerGone(GoneCause::kClosed);
-      }
-      continue;
-    }
-    DeviceError(done < 0 ? errno : EIO);
-  }
+  if (!up) throw Failure(code::kDeviceTimeout, name(), name() + ": the modem did not answer");
 }
 
-std::size_t SerialLink::Waiting() {
-  if (fd_ < 0 || gone_ || HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
-  pollfd ready{fd_, POLLIN, 0};
-  if (poll(&ready, 1, 0) <= 0) return 0;
-  int count = 0;
-  if (ioctl(fd_, FIONREAD, &count) == 0 && count > 0) return static_cast<std::size_t>(count);
-  if (ready.revents & (POLLHUP | POLLERR)) CallerGone(GoneCause::kClosed);
-  return 0;
-}
-
-std::string SerialLink::Read(std::size_t n) {
-  std::string bytes(n, '\0');
-  for (;;) {
-    const ssize_t got = read(fd_, bytes.data(), n);
-    if (got > 0) {
-      bytes.resize(static_cast<std::size_t>(got));
-      return bytes;
-    }
-    if (got < 0 && errno == EINTR && !HangupReceived()) continue;
-    if (got < 0 && errno == EAGAIN) return {};
-    if (HangupReceived()) CallerGone(GoneCause::kHungUpByBbs);
-    if (got == 0) CallerGone(GoneCause::kClosed);
-    DeviceError(errno);
+void SerialLink::WaitForRoom(double) {
+  // The line is full (or clear-to-send is down under flow control): the modem's time, whatever
+  // the visit's limit. A signal ends the wait early; the write loop looks again.
+  pollfd ready{fd_, POLLOUT, 0};
+  const int woke = poll(&ready, 1, static_cast<int>(kModemWaitSeconds * 1000));
+  if (woke == 0) throw Failure(code::kDeviceTimeout, name(), name() + ": the line is stuck");
+  if (woke > 0) {
+    if (const auto end = LineGoneCause(fd_, ready.revents)) Gone(*end);
   }
 }
 
 bool SerialLink::Carrier() {
-  if (fd_ < 0 || gone_ || HangupReceived()) return false;
+  if (fd_ < 0 || gone() || HangupReceived()) return false;
   const std::optional<int> status = ModemLines();
   return !status || (*status & kCarrierDetect) != 0;
 }
 
 int SerialLink::ModemStatus() {
-  if (fd_ < 0 || gone_) return 0;
+  if (fd_ < 0 || gone()) return 0;
   const std::optional<int> status = ModemLines();
   if (!status) return Carrier() ? kLinesNeeded : kDataSetReady | kClearToSend;
   return *status;

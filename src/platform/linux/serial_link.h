@@ -1,7 +1,10 @@
 // The caller on a serial line: a modem on a UART, or one end of a pseudo-terminal pair standing
 // in for one. Opened raw, 8N1, at the caller's speed; the game itself watches the modem lines
 // (clear-to-send, data-set-ready, carrier detect) before each write, and DTR stays raised when
-// the line closes, so the caller goes back to the BBS still connected.
+// the line closes, so the caller goes back to the BBS still connected. Written through the one
+// write loop of every caller's line (CallerLine): a modem whose lines stay down, or a line that
+// takes nothing for 7 seconds, is a device time-out (24), which the error trap retries; the
+// line's other end gone (EIO, a hang-up from poll) is the caller gone, closed by the caller.
 //
 // This header stays free of <termios.h>: the speed code needs the kernel's own termios2.
 #pragma once
@@ -12,8 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/caller_gone.h"
-#include "platform/platform.h"
+#include "platform/linux/caller_line.h"
 
 namespace corvreel::linux_platform {
 
@@ -30,7 +32,7 @@ int ModemStatusByte(int linux_lines);
 bool WaitForModemLines(Clock& clock, double seconds,
                        const std::function<std::optional<int>()>& lines);
 
-class SerialLink : public Link {
+class SerialLink : public CallerLine {
  public:
   // Opens `device` at `speed` bits per second, or throws the Failure for the error trap. A rate
   // the device cannot run at is added to `notes` when the line falls back to 19200.
@@ -39,9 +41,6 @@ class SerialLink : public Link {
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
-  void Write(std::string_view bytes) override;
-  std::size_t Waiting() override;
-  std::string Read(std::size_t n) override;
   bool Carrier() override;
   int ModemStatus() override;
   void Close() override;
@@ -52,18 +51,22 @@ class SerialLink : public Link {
   std::optional<std::string> ApplyPortSettings(int base_address, int irq);
 
   int fd() const { return fd_; }
-  const std::string& device() const { return device_; }
+  int WatchFd() const override { return fd_; }
+  const std::string& device() const { return name(); }
+
+ protected:
+  ssize_t WriteSome(std::string_view bytes) override;
+  ssize_t ReadSome(char* into, std::size_t n) override;
+  void BeforeWrite() override;
+  void WaitForRoom(double last_moment) override;
+  [[noreturn]] void Failed(int error_number) override;
 
  private:
   std::optional<int> ModemLines();
-  [[noreturn]] void CallerGone(GoneCause cause);
-  [[noreturn]] void DeviceError(int error_number);
 
-  std::string device_;
   Clock& clock_;
   int fd_ = -1;
   bool has_modem_lines_ = false;
-  bool gone_ = false;
 };
 
 // Termios settings through the kernel's termios2 (serial_termios.cpp); each returns 0 or the

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/tcp_line.h"
 
 namespace corvreel::linux_platform {
 namespace {
@@ -35,8 +36,15 @@ void RestoreTerminals() {
   }
 }
 
-void DieRestored(int number) {
+// What the program changed outside itself, given back: the terminals' modes and the BBS's
+// socket settings.
+void GiveEverythingBack() {
   RestoreTerminals();
+  GiveBackEverySocket();
+}
+
+void DieRestored(int number) {
+  GiveEverythingBack();
   std::signal(number, SIG_DFL);
   std::raise(number);
 }
@@ -58,7 +66,7 @@ void InstallSignalHandlers() {
   for (int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) {
     std::signal(number, DieRestored);
   }
-  std::atexit(RestoreTerminals);
+  std::atexit(GiveEverythingBack);
 }
 
 bool HangupReceived() { return hangup != 0; }

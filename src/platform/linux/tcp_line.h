@@ -1,8 +1,11 @@
-// A caller's line that is a TCP connection: the options that find a peer gone without a word
-// (keep-alives and a time-out for unacknowledged data), urgent data kept in the stream, and what
-// the system knows of the peer for PeerWatch. The socket is the BBS's: its own settings are given
-// back when the door lets it go.
+// A caller's line that is a TCP connection: keep-alives that find a silent peer while nothing
+// else is sent, no limit on unacknowledged data (a shut window whose probes are answered is a
+// slow reader, kept), urgent data kept in the stream, and what the system knows of the peer for
+// PeerWatch. The socket is the BBS's: its own settings are given back when the door lets it go,
+// and on every other way out of the program, fatal signals included (GiveBackEverySocket).
 #pragma once
+
+#include <netinet/tcp.h>
 
 #include <optional>
 
@@ -11,11 +14,12 @@
 namespace corvreel::linux_platform {
 
 // Keep-alives after this much silence, then every kKeepAliveInterval; the system gives up on a
-// peer that has left data or keep-alives unanswered for kUserTimeout. A peer that vanished is
-// found within kUserTimeout whether the door writes to it or waits for its keys.
+// peer that has left kKeepAliveProbes of them unanswered: with nothing else to send, a peer
+// that vanished is found within kKeepAliveIdleSeconds + kKeepAliveProbes x kKeepAliveInterval
+// (30 s) of its last word, and the door need not wake to ask.
 inline constexpr int kKeepAliveIdleSeconds = 10;
 inline constexpr int kKeepAliveIntervalSeconds = 5;
-inline constexpr int kUserTimeoutSeconds = 30;
+inline constexpr int kKeepAliveProbes = 4;
 
 class TcpLine {
  public:
@@ -31,14 +35,15 @@ class TcpLine {
 
  private:
   explicit TcpLine(int fd) : fd_(fd) {}
-  struct Options {
-    int keep_alive = 0, idle = 0, interval = 0, count = 0, user_timeout = 0, urgent_inline = 0;
-  };
-  bool Read(Options& options) const;
-  void Write(const Options& options) const;
-
   int fd_;
-  std::optional<Options> bbs_;  // the settings found, while the door holds the line
+  int kept_ = -1;  // where the BBS's settings are kept while the door holds the line
 };
+
+// Gives every socket the door holds the BBS's settings back. Safe in a signal handler.
+void GiveBackEverySocket();
+
+// The facts PeerWatch judges by, from the system's TCP_INFO and the bytes still queued to send
+// or to be acknowledged (SIOCOUTQ).
+PeerFacts PeerFactsFrom(const tcp_info& info, int queued);
 
 }  // namespace corvreel::linux_platform

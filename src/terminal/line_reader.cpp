@@ -1,22 +1,12 @@
-#include "terminal/caller_line.h"
+#include "terminal/line_reader.h"
 
 #include <string>
 
+#include "platform/caller_gone.h"
+
 namespace corvreel {
-namespace {
 
-// The carrier-detect bit of the modem status byte.
-constexpr int kCarrierDetect = 0x80;
-
-}  // namespace
-
-void JudgeLineFailure(Failure& failure, Link& link) {
-  const bool line_failed =
-      failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo;
-  if (line_failed && (link.ModemStatus() & kCarrierDetect) == 0) failure.caller_gone = true;
-}
-
-bool CallerLine::Receive() {
+bool LineReader::Receive() {
   if (!may_have_bytes_) return false;
   std::string bytes;
   try {
@@ -31,7 +21,7 @@ bool CallerLine::Receive() {
   return true;
 }
 
-void CallerLine::DropTypeAhead() {
+void LineReader::DropTypeAhead() {
   may_have_bytes_ = true;
   for (int read = 0; read < kTypeAheadReads && Receive(); ++read) {
   }

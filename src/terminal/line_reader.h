@@ -1,11 +1,11 @@
 // The caller's line as the door reads it: one bounded read at a time, and only when the line may
 // have bytes (the wait's poll tells of new ones), so that a key costs one poll and one read. What
-// is read goes to the caller's input; a failure of the line is judged (JudgeLineFailure).
+// is read goes to the caller's input; a failure of the line is judged (JudgeLineFailure,
+// platform/caller_gone.h).
 #pragma once
 
 #include <cstddef>
 
-#include "platform/failure.h"
 #include "platform/platform.h"
 #include "terminal/caller_input.h"
 
@@ -16,15 +16,9 @@ namespace corvreel {
 inline constexpr std::size_t kCallerReadBytes = 4096;
 inline constexpr int kTypeAheadReads = 16;
 
-// Marks a failure of the caller's line as the caller gone when it is one: a modem's time-out or
-// device error with the carrier down is the caller hanging up, whatever the line. Every failure
-// of the line the door meets, writing or reading, is judged here, once, for the game and the
-// error trap alike.
-void JudgeLineFailure(Failure& failure, Link& link);
-
-class CallerLine {
+class LineReader {
  public:
-  CallerLine(Platform& io, CallerInput& caller) : io_(io), caller_(caller) {}
+  LineReader(Platform& io, CallerInput& caller) : io_(io), caller_(caller) {}
 
   // Reads what the caller sent, one bounded read; false when nothing came.
   bool Receive();
