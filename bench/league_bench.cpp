@@ -29,6 +29,7 @@
 #include "platform/atomic_file.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/file_ops.h"
+#include "platform/linux/linux_processes.h"
 
 namespace corvreel {
 namespace {
@@ -187,6 +188,8 @@ int Hub(int packets) {
 }  // namespace corvreel
 
 int main(int argc, char** argv) {
+  corvreel::linux_platform::LinuxProcesses processes;  // as the door has them
+  corvreel::UseProcesses(processes);
   const std::string what = argc > 1 ? argv[1] : "";
   const int count = argc > 2 ? std::atoi(argv[2]) : 0;
   if (what == "sync") return corvreel::Sync(count > 0 ? count : 10000);

@@ -35,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Require(values.PortAddress == Upper(values.PortAddress));
   fuzz::Require(values.lines == TextFileLines(bytes).size());
+  // What nothing reads: a line past the sixth, named by its number and text.
+  fuzz::Require(values.unread_line == 0
+                    ? values.unread_text.empty()
+                    : values.unread_line > kConfigLines && values.unread_line <= values.lines &&
+                          values.unread_text == TextFileLines(bytes)[values.unread_line - 1]);
   fuzz::Require(JudgeConfig(values).empty() == !refused);
   return 0;
 }

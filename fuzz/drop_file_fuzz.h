@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fuzz_door.h"
-#include "handover/drop_file.h"
+#include "handover/caller.h"
 #include "platform/failure.h"
 
 namespace corvreel::fuzz {

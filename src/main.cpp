@@ -12,11 +12,12 @@
 #include "check/game_dir_check.h"
 #include "core/league_play.h"
 #include "core/startup.h"
+#include "handover/caller.h"
 #include "handover/command_line.h"
 #include "handover/config.h"
-#include "handover/drop_file.h"
 #include "platform/linux/linux_link_opener.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/linux_processes.h"
 #include "platform/linux/linux_system_probe.h"
 #include "terminal/door.h"
 #include "terminal/game_state.h"
@@ -65,6 +66,8 @@ SysopPlace FindSysop(const corvreel::CallerPlace& place) {
 int main(int argc, char** argv) {
   using namespace corvreel;
   using namespace corvreel::linux_platform;
+  LinuxProcesses processes;
+  UseProcesses(processes);
   const CommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (command.action) {
     case CommandLine::Action::kHelp:
@@ -78,8 +81,9 @@ int main(int argc, char** argv) {
       return kStartRefused;
     case CommandLine::Action::kCheck: {
       LinuxSystemProbe system;
+      LinuxClock clock;
       std::ostringstream lines;
-      const int ready = CheckGameDir(".", command, system, lines);
+      const int ready = CheckGameDir(".", command, system, clock, lines);
       std::fputs(lines.str().c_str(), stdout);
       return ready;
     }

@@ -2,10 +2,12 @@
 // visit's own readers take them (handover/), and the settings through the door's own reading.
 #include "check/caller_check.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "handover/caller.h"
 #include "handover/channels.h"
-#include "handover/drop_file.h"
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "records/sanitise.h"
@@ -17,6 +19,12 @@ namespace fs = std::filesystem;
 
 using settings::kStdio;
 using settings::PortSetting;
+
+// The names of the door's settings begin so; the sysop's screen is named by one without words.
+constexpr std::string_view kPrefix = "CORVREEL_";
+constexpr std::string_view kConsole = "CORVREEL_CONSOLE";
+// A known name further than this many edits from a name set is not offered as what was meant.
+constexpr std::size_t kFarEdits = 3;
 
 // What keeps `device` from being a caller's serial line; empty when it is a character device.
 std::string NotADevice(const std::string& device) {
@@ -39,7 +47,7 @@ std::string TelnetWords(SystemProbe& system, bool by_default) {
 // `while_text` says when: "the caller has standard I/O", "the caller is on the socket".
 void CheckConsoleSetting(Report& report, SystemProbe& system,
                          std::string_view while_text = "the caller has standard I/O") {
-  const std::optional<std::string> console = system.Variable("CORVREEL_CONSOLE");
+  const std::optional<std::string> console = system.Variable(kConsole);
   if (!console || console->empty()) {
     report.Note("CORVREEL_CONSOLE unset: your local screen goes nowhere while " +
                 std::string(while_text));
@@ -153,9 +161,99 @@ void CheckHandedOver(Report& report, int type, long handle, SystemProbe& system)
   CheckConsoleSetting(report, system);
 }
 
+// Every name the door reads from its environment.
+std::vector<std::string> SettingNames() {
+  std::vector<std::string> names = {std::string(kConsole)};
+  for (const Setting* setting : settings::kAll) names.emplace_back(setting->name);
+  for (int number = 1; number <= settings::kPortCount; ++number) {
+    names.push_back(PortSetting("COM" + std::to_string(number)));
+  }
+  return names;
+}
+
+// The edits (a letter added, dropped, changed, or two side by side swapped) from one name to
+// the other.
+std::size_t Edits(std::string_view from, std::string_view to) {
+  std::vector<std::vector<std::size_t>> d(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
+  for (std::size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= from.size(); ++i) {
+    for (std::size_t j = 1; j <= to.size(); ++j) {
+      const std::size_t changed = from[i - 1] == to[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[from.size()][to.size()];
+}
+
+// What a sysop who set `name`, which the door does not read, may have meant, as a sentence's end.
+std::string MeantInstead(const std::string& name, const std::vector<std::string>& known) {
+  const std::string upper = Upper(name);
+  if (upper.starts_with("CORVREEL_COM")) {
+    return "the ports are CORVREEL_COM1 to CORVREEL_COM4, and a drop file naming another is "
+           "refused.";
+  }
+  const std::string* nearest = nullptr;
+  std::size_t fewest = kFarEdits + 1;
+  for (const std::string& each : known) {
+    if (const std::size_t edits = Edits(upper, each); edits < fewest) {
+      fewest = edits;
+      nearest = &each;
+    }
+  }
+  if (nearest == nullptr) return "man 6 corvreel lists the settings.";
+  if (fewest == 0) return "the names are in capitals: " + *nearest + ".";
+  return "did you mean " + *nearest + "?";
+}
+
+// The settings a serial port reads, which a caller on a line handed over or a local visit leaves
+// unread; `why` says why they are not read ("the visit is local").
+void CheckNotRead(Report& report, const std::optional<ConfigValues>& config, SystemProbe& system,
+                  const std::string& why) {
+  const std::string serial_only =
+      "; only a serial port that DOOR.SYS or DORINFOx.DEF names reads it";
+  if (config && !config->IrqSpec.empty()) {
+    report.Note("configuration line 5, the IRQ, " + Quoted(config->IrqSpec) + ": not read, for " +
+                why + serial_only + " (start-up still refuses one outside 2 to 15)");
+  }
+  if (config && !config->PortAddress.empty()) {
+    const std::string text = "configuration line 6, the port address, " +
+                             Quoted(config->PortAddress) + ": not read, for " + why + serial_only;
+    if (JudgePort("COM1:", config->PortAddress) == PortFault::kBadAddress) {
+      report.Warn(text +
+                  ", and would stop the door there. Give four hexadecimal digits such as "
+                  "02E8, or leave the line empty.");
+    } else {
+      report.Note(text);
+    }
+  }
+  for (int number = 1; number <= settings::kPortCount; ++number) {
+    const std::string variable = PortSetting("COM" + std::to_string(number));
+    if (const auto value = system.Variable(variable); value && !value->empty()) {
+      report.Note(variable + "=" + *value + ": not read, for " + why);
+    }
+  }
+}
+
 }  // namespace
 
 void CheckSettings(Report& report, SystemProbe& system) {
+  // Names the door does not read, which a sysop meant as its settings: a name mistyped does
+  // nothing, with no word from the door.
+  const std::vector<std::string> known = SettingNames();
+  std::vector<std::string> names = system.VariableNames();
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!Upper(name).starts_with(kPrefix) ||
+        std::find(known.begin(), known.end(), name) != known.end()) {
+      continue;
+    }
+    report.Warn(name +
+                " is no setting of the door, which passes over it: " + MeantInstead(name, known));
+  }
   for (const Setting* setting : settings::kAll) {
     const std::optional<std::string> value = system.Variable(setting->name);
     if (!value || value->empty() || SettingChoice(*setting, *value)) continue;
@@ -181,6 +279,7 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
                  const std::optional<ConfigValues>& config, SystemProbe& system) {
   if (IsLocalCommand(command.tail)) {
     report.Ok("caller: a local visit (/L): you type the caller's name; no drop file is read");
+    CheckNotRead(report, config, system, "the visit is local");
     return;
   }
   const std::string drop_file = config ? config->DropFile : command.drop_file;
@@ -195,6 +294,11 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
                 ": the name ends in neither SYS (DOOR.SYS, or DOOR32.SYS for 32.SYS) nor DEF "
                 "(DORINFOx.DEF), so no reader runs and a visit ends with error 98 \"COM PORT "
                 "IMPROPERLY DEFINED\". Name the file the BBS writes.");
+    return;
+  }
+  if (const std::string there = StandsThere(dir, drop_file); !there.empty()) {
+    report.Fail(what + there +
+                ", so a visit ends with error 64. Move it away, or name the file the BBS writes.");
     return;
   }
   if (!FindFile(dir, drop_file)) {
@@ -235,10 +339,14 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
     report.Ok(
         "link: the drop file names a local caller (COM0): a local visit on the terminal "
         "the door is started on");
+    CheckNotRead(report, config, system, "the visit is local");
     return;
   }
   if (handed_over) {
     CheckHandedOver(report, caller.Door32Type, caller.Door32Handle, system);
+    CheckNotRead(report, config, system,
+                 command.socket_handle ? "the BBS hands the line over (-S)"
+                                       : "the BBS hands the line over in DOOR32.SYS");
     return;
   }
   CheckLine(report, config, PortName(caller.CommPort), caller.PortSpeed, system);

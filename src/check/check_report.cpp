@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/files.h"
+
 namespace corvreel::check {
 
 void Report::Line(Verdict verdict, std::string_view text) {
@@ -24,6 +26,11 @@ std::string Quoted(std::string_view text) {
 
 std::string Reason(int error_number) {
   return std::strerror(error_number);
+}
+
+std::string StandsThere(const std::filesystem::path& dir, std::string_view name) {
+  const std::string what = NotAnOrdinaryFile(dir, name);
+  return what.empty() ? std::string() : ": " + what + " stands there, not a file";
 }
 
 }  // namespace corvreel::check

@@ -2,6 +2,7 @@
 // first, and the words the lines share.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,5 +37,12 @@ std::string Quoted(std::string_view text);
 
 // What the system said when it refused, in words ("Permission denied").
 std::string Reason(int error_number);
+
+// How the check tells the sysop to lay out a game directory.
+inline constexpr std::string_view kLayOut = "corvreel-setup DIR lays out a ready directory";
+
+// ": a directory stands there, not a file" and the like, for what stands under `name` in `dir`
+// where a file belongs; empty when an ordinary file or nothing does.
+std::string StandsThere(const std::filesystem::path& dir, std::string_view name);
 
 }  // namespace corvreel::check

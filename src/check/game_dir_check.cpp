@@ -4,6 +4,7 @@
 
 #include "check/caller_check.h"
 #include "check/check_report.h"
+#include "check/config_check.h"
 #include "check/league_check.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -15,11 +16,11 @@ namespace corvreel {
 namespace {
 
 namespace fs = std::filesystem;
+using check::kLayOut;
 using check::Quoted;
 using check::Reason;
 using check::Report;
-
-constexpr std::string_view kLayOut = "corvreel-setup DIR lays out a ready directory";
+using check::StandsThere;
 
 // The name a file has in the directory, when its letter case differs from the game's own.
 std::string AsFound(std::string_view name, const fs::path& found) {
@@ -96,39 +97,6 @@ void CheckFileSystem(Report& report, const fs::path& dir, SystemProbe& system) {
   }
 }
 
-// The configuration a visit reads, judged by the visit's own rules; nothing when it cannot be
-// read.
-std::optional<ConfigValues> CheckConfiguration(Report& report, const fs::path& dir,
-                                               const CommandLine& command) {
-  const std::string name = ChooseConfigFile(command.tail);
-  const std::string what = "configuration " + name;
-  std::optional<ConfigValues> values;
-  try {
-    values = ReadConfigFile(dir, name, command.drop_file);
-  } catch (const Failure& failure) {
-    report.Fail(what + ": cannot be read (" + failure.what() + ").");
-    return std::nullopt;
-  }
-  if (!values) {
-    report.Fail(what + ": not found in the game directory. Copy the sample (" +
-                std::string(kLayOut) + ") or name your file on the command line.");
-    return std::nullopt;
-  }
-  const std::vector<ConfigFault> faults = JudgeConfig(*values);
-  if (!faults.empty()) {
-    std::string text;
-    for (const ConfigFault& fault : faults) text += (text.empty() ? "" : "; ") + fault.words;
-    report.Fail(what + ": " + text + ".");
-    return values;
-  }
-  std::string text = what + ": " + check::Number(values->MinutesAllowed) + " minutes, " +
-                     check::Number(values->TurnsPerDay) + " spins a day, drop file " +
-                     values->DropFile;
-  if (!command.drop_file.empty()) text += " (from --dropfile)";
-  report.Ok(text);
-  return values;
-}
-
 // Whether a screen file shows nothing: no byte before its end-of-file byte but line ends and
 // blanks.
 bool ShowsNothing(std::string_view screen) {
@@ -181,7 +149,19 @@ void CheckScreenFiles(Report& report, const fs::path& dir) {
   for (const Screen& screen : kScreens) {
     const std::string what = "screen file " + std::string(screen.name);
     const auto path = FindFile(dir, screen.name);
-    if (!path && screen.without.empty()) {
+    if (const std::string there = path ? std::string() : StandsThere(dir, screen.name);
+        !there.empty()) {
+      const std::string words =
+          what + there + ", so " +
+          std::string(screen.without.empty() ? "the news screen is skipped" : screen.without) +
+          ". Move it away and copy the file from the installed files (" + std::string(kLayOut) +
+          ").";
+      if (screen.without.empty()) {
+        report.Warn(words);
+      } else {
+        report.Fail(words);
+      }
+    } else if (!path && screen.without.empty()) {
       report.Note(what + ": none; the news screen is skipped (it is optional)");
     } else if (!path) {
       report.Fail(what + ": missing, so " + std::string(screen.without) +
@@ -210,7 +190,10 @@ void CheckScreenFiles(Report& report, const fs::path& dir) {
 void CheckRecordFiles(Report& report, const fs::path& dir) {
   const std::string players(files::kPlayers);
   const auto path = FindFile(dir, players);
-  if (!path) {
+  if (const std::string there = path ? std::string() : StandsThere(dir, players); !there.empty()) {
+    report.Fail("player file " + players + there +
+                ", so every visit would end with error 64. Move it away.");
+  } else if (!path) {
     report.Ok("player file " + players + ": none yet; the first visit makes it");
   } else if (const int refused = AccessError(*path, Access::kReadWrite)) {
     report.Fail("player file " + AsFound(players, *path) +
@@ -235,7 +218,11 @@ void CheckRecordFiles(Report& report, const fs::path& dir) {
     }
   }
   const auto log = FindFile(dir, "Dorerror.dat");
-  if (log) {
+  if (const std::string there = log ? std::string() : StandsThere(dir, "Dorerror.dat");
+      !there.empty()) {
+    report.Warn("error log Dorerror.dat" + there +
+                ", so failures would go unrecorded. Move it away.");
+  } else if (log) {
     if (const int refused = AccessError(*log, Access::kReadWrite)) {
       report.Fail("error log " + AsFound("Dorerror.dat", *log) + ": this user may not write it (" +
                   Reason(refused) +
@@ -248,6 +235,10 @@ void CheckRecordFiles(Report& report, const fs::path& dir) {
 void CheckLock(Report& report, const fs::path& dir) {
   const std::string name(files::kLock);
   const auto found = FindFile(dir, name);
+  if (const std::string there = found ? std::string() : StandsThere(dir, name); !there.empty()) {
+    report.Fail("lock " + name + there + ", so every visit would end with error 64. Move it away.");
+    return;
+  }
   if (!found) {
     report.Ok("lock " + name + ": none yet; the first visit makes it");
     return;
@@ -275,7 +266,7 @@ void CheckLock(Report& report, const fs::path& dir) {
 }  // namespace
 
 int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, SystemProbe& system,
-                 std::ostream& out) {
+                 Clock& clock, std::ostream& out) {
   Report report(out);
   std::error_code error;
   const fs::path shown = fs::weakly_canonical(fs::absolute(dir, error), error);
@@ -288,13 +279,13 @@ int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, S
   }
   if (CheckDirectory(report, dir)) {
     CheckFileSystem(report, dir, system);
-    const std::optional<ConfigValues> config = CheckConfiguration(report, dir, command);
+    const std::optional<ConfigValues> config = check::CheckConfiguration(report, dir, command);
     check::CheckSettings(report, system);
     check::CheckCaller(report, dir, command, config, system);
     CheckScreenFiles(report, dir);
     CheckRecordFiles(report, dir);
     CheckLock(report, dir);
-    check::CheckLeague(report, dir);
+    check::CheckLeague(report, dir, clock);
   }
   if (report.failures() > 0) {
     out << "not ready: " << report.failures()

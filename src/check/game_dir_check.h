@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "handover/command_line.h"
+#include "platform/platform.h"
 #include "platform/system_probe.h"
 
 namespace corvreel {
@@ -20,8 +21,8 @@ inline constexpr int kDirectoryNotReady = 1;
 // Checks the game directory `dir` for the command line's configuration (its tail, as for a
 // visit) and drop file (--dropfile, else the configuration's). Writes one line per check to
 // `out` and a last line with the verdict; returns kDirectoryReady when nothing failed (warnings
-// and notes do not count), else kDirectoryNotReady.
+// and notes do not count), else kDirectoryNotReady. `clock` dates what waits for a mailer.
 int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, SystemProbe& system,
-                 std::ostream& out);
+                 Clock& clock, std::ostream& out);
 
 }  // namespace corvreel

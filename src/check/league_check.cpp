@@ -26,7 +26,7 @@ void CheckFolder(Report& report, std::string_view what, const fs::path& folder) 
 
 }  // namespace
 
-void CheckLeague(Report& report, const fs::path& dir) {
+void CheckLeague(Report& report, const fs::path& dir, Clock& clock) {
   const auto read = league::ReadLeagueConfig(dir);
   if (!read) return;
   if (!read->config) {
@@ -40,7 +40,7 @@ void CheckLeague(Report& report, const fs::path& dir) {
   CheckFolder(report, "outbound", config.outbound);
   CheckFolder(report, "inbound", config.inbound);
   CheckMailerAccount(report, dir, config);
-  CheckPending(report, dir, config);
+  CheckPending(report, dir, config, clock);
   if (config.hub) {
     std::size_t through = 0;
     for (const league::Member& member : config.members) {

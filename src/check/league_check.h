@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "check/check_report.h"
+#include "platform/platform.h"
 
 namespace corvreel::check {
 
-void CheckLeague(Report& report, const std::filesystem::path& dir);
+// `clock` dates the packets that wait for a mailer's lock.
+void CheckLeague(Report& report, const std::filesystem::path& dir, Clock& clock);
 
 }  // namespace corvreel::check

@@ -13,6 +13,7 @@
 
 #include "league/league_files.h"
 #include "platform/file_ops.h"
+#include "platform/processes.h"
 
 namespace corvreel::check {
 namespace {
@@ -52,7 +53,7 @@ bool MayWrite(const Account& account, uid_t owner, gid_t group, mode_t mode) {
 gid_t GroupMadeIn(const fs::path& folder) {
   struct stat about {};
   if (::stat(folder.c_str(), &about) == 0 && (about.st_mode & S_ISGID)) return about.st_gid;
-  return ::getegid();
+  return TheProcesses().GroupId();
 }
 
 std::string GroupName(gid_t gid) {
@@ -95,7 +96,8 @@ void CheckMailerAccount(Report& report, const fs::path& dir, const league::Leagu
     return;
   }
   const std::string who = "league mailer account " + Quoted(mailer->name);
-  if (mailer->uid == ::geteuid()) {
+  const uid_t door = TheProcesses().UserId();
+  if (mailer->uid == door) {
     report.Ok(who + ": the door's own user, so it may change what the door makes");
     return;
   }
@@ -103,7 +105,7 @@ void CheckMailerAccount(Report& report, const fs::path& dir, const league::Leagu
   const mode_t folder_mode = Umasked(0777);
   std::vector<std::string> faults;
   const gid_t flo_group = GroupMadeIn(config.outbound);
-  if (!MayWrite(*mailer, ::geteuid(), flo_group, file_mode)) {
+  if (!MayWrite(*mailer, door, flo_group, file_mode)) {
     faults.push_back("the .flo files the door makes in the outbound (mode " + Octal(file_mode) +
                      ", group " + GroupName(flo_group) + ")");
   }
@@ -120,7 +122,7 @@ void CheckMailerAccount(Report& report, const fs::path& dir, const league::Leagu
                           : fs::is_directory(league, error) ? league
                                                             : dir;
   const gid_t new_group = GroupMadeIn(parent);
-  if (!MayWrite(*mailer, ::geteuid(), new_group, folder_mode)) {
+  if (!MayWrite(*mailer, door, new_group, folder_mode)) {
     faults.push_back("the folders the door makes in league/out (mode " + Octal(folder_mode) +
                      ", group " + GroupName(new_group) + ")");
   }
@@ -143,7 +145,8 @@ void CheckMailerAccount(Report& report, const fs::path& dir, const league::Leagu
               "setgid directories of a group both users are in: see part B of docs/league.md.");
 }
 
-void CheckPending(Report& report, const fs::path& dir, const league::LeagueConfig& config) {
+void CheckPending(Report& report, const fs::path& dir, const league::LeagueConfig& config,
+                  Clock& clock) {
   const fs::path pending =
       dir / std::string(league::paths::kFolder) / std::string(league::paths::kPending);
   int count = 0;
@@ -163,7 +166,7 @@ void CheckPending(Report& report, const fs::path& dir, const league::LeagueConfi
     report.Ok("league packets waiting for the mailer's lock: none");
     return;
   }
-  const double age = std::difftime(std::time(nullptr), oldest);
+  const auto age = static_cast<double>(clock.WallSeconds() - oldest);
   const std::string text =
       "league packets waiting for the mailer's lock: " + std::to_string(count) +
       ", the oldest for " + Age(age) + " (LEAGUE.LOG says whose lock holds them)";

@@ -7,6 +7,7 @@
 
 #include "check/check_report.h"
 #include "league/league_config.h"
+#include "platform/platform.h"
 
 namespace corvreel::check {
 
@@ -18,6 +19,6 @@ void CheckMailerAccount(Report& report, const std::filesystem::path& dir,
 
 // How many packets wait in league/pending for a member's lock, and how long the oldest has.
 void CheckPending(Report& report, const std::filesystem::path& dir,
-                  const league::LeagueConfig& config);
+                  const league::LeagueConfig& config, Clock& clock);
 
 }  // namespace corvreel::check

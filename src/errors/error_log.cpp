@@ -1,6 +1,7 @@
 #include "errors/error_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,14 +64,49 @@ std::string OneLine(std::string_view words) {
   return line;
 }
 
-// Appends the report to Dorerror.dat; the errno that stopped it, or 0.
+// Writes `bytes` at the end of the file; the errno that stopped it, or 0. `written` counts the
+// bytes that went in before that.
+int AppendAll(int fd, std::string_view bytes, off_t& written) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) return EIO;
+    written += done;
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return 0;
+}
+
+// Appends the report to Dorerror.dat; the errno that stopped it, or 0. A report that cannot be
+// written whole (a full disk) is taken back: the log keeps what it had, and a log this report
+// would have begun is not left behind empty. What another node appended meanwhile stays.
 int AppendToLog(const std::filesystem::path& dir, std::string_view report) {
   const auto existing = FindFile(dir, kLogName);
   const std::filesystem::path path = existing ? *existing : dir / kLogName;
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+  bool made = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    made = fd >= 0;
+    // Made by another node a moment ago: appended to as any log.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
   if (fd < 0) return errno;
-  int error = WriteAll(fd, report);
-  if (close(fd) != 0 && error == 0) error = errno;
+  struct stat before {};
+  const bool measured = ::fstat(fd, &before) == 0;
+  off_t written = 0;
+  int error = AppendAll(fd, report, written);
+  struct stat after {};
+  if (error != 0 && measured && ::fstat(fd, &after) == 0 &&
+      after.st_size == before.st_size + written) {
+    if (made && before.st_size == 0) {
+      ::unlink(path.c_str());
+    } else if (written > 0) {
+      static_cast<void>(::ftruncate(fd, before.st_size));
+    }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
   return error;
 }
 

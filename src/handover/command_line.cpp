@@ -28,14 +28,16 @@ One of these actions instead of a visit (two are a mistake):
                         show this text and exit
       --version         show the version and exit
 
-Options go before or after CONFIG, take any letter case and their value attached (-N3) or as
-the next word; a value attached to a slash option holds no slash; -- ends the options. Start
-it in the game directory; corvreel-setup lays one out (corvreel-setup --help). Exit status: 0
-after a visit, 1 when start-up refuses (a message says why), 2 after a failure reported in
-Dorerror.dat.
+Options go before or after CONFIG, take any letter case and their value attached (-N3,
+-SOCKET9) or as the next word; a value attached to a slash option holds no slash; -- ends the
+options. The words that are no option are one name, joined by single blanks (a path the BBS
+passed unquoted comes back whole). Start it in the game directory; corvreel-setup lays one out
+(corvreel-setup --help). Exit status: 0 after a visit, 1 when start-up refuses (a message says
+why), 2 after a failure reported in Dorerror.dat.
+
 Environment: CORVREEL_COM1..CORVREEL_COM4 (a port's device, or stdio), CORVREEL_LINE=stdio,
-CORVREEL_CONSOLE,
-CORVREEL_CONSOLE_CHARSET, CORVREEL_TELNET=on|off, CORVREEL_CALLER_CHARSET=cp437|utf8|auto,
+CORVREEL_CONSOLE (the sysop's screen), CORVREEL_CONSOLE_CHARSET=cp437|utf8,
+CORVREEL_TELNET=on|off, CORVREEL_CALLER_CHARSET=cp437|utf8|auto,
 CORVREEL_MUSIC=classic|bansi|cterm|off|auto. The sysop's guide,
 /usr/share/doc/corvreel/sysop.md, has more.
 )";
@@ -66,12 +68,16 @@ struct KitOption {
 };
 
 // The door-kit option a word is, if it is one: "-X" or "/X" and an attached value for D, N and
-// S. A slash word is an option only as "/" and a letter or "?" alone, or with a value that
-// holds no slash; any other slash word is a file name.
+// S, "-SOCKET" and a handle attached or not. A slash word is an option only as "/" and a letter
+// or "?" alone, or with a value that holds no slash; any other slash word is a file name.
 std::optional<KitOption> DoorKitOption(std::string_view word) {
   const bool slash = word[0] == '/';
   const std::string upper = Upper(word.substr(1));
-  if (upper == "SOCKET") return KitOption{'K', {}};
+  constexpr std::string_view kSocket = "SOCKET";
+  if (upper.starts_with(kSocket)) {
+    const std::string_view attached = word.substr(1 + kSocket.size());
+    if (attached.empty() || WholeNumber(attached)) return KitOption{'K', attached};
+  }
   const char letter = upper[0];
   const std::string_view attached = word.substr(2);
   if (slash && attached.find('/') != std::string_view::npos) return std::nullopt;

@@ -89,6 +89,14 @@ ConfigValues ParseConfig(std::string_view content, std::string_view drop_file_op
   values.ConfigValue4 = NumericField(line(4));
   values.IrqSpec = TextField(line(5));
   values.PortAddress = Upper(TextField(line(6)));
+  values.byte_order_mark = line(1).starts_with(kByteOrderMark);
+  for (std::size_t number = kConfigLines + 1; number <= lines.size(); ++number) {
+    if (!WithoutLeadingBlanks(line(number)).empty()) {
+      values.unread_line = number;
+      values.unread_text = line(number);
+      break;
+    }
+  }
   return values;
 }
 

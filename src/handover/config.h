@@ -28,12 +28,25 @@ bool IsLocalCommand(std::string_view command_line);
 // CR, an end-of-file byte (26) ends the text, and a last line without a line end still counts.
 std::vector<std::string> TextFileLines(std::string_view content);
 
+// The number of lines a configuration file needs.
+inline constexpr std::size_t kConfigLines = 6;
+
+// The bytes of a byte-order mark in UTF-8.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The six values of a configuration file as its bytes hold them. Taking them changes and shows
 // nothing: the visit's start-up and the game directory check both read the file through here.
 // One configuration serves every node when the BBS names each node's drop file itself: a drop
 // file named on the command line (`drop_file_option`, when not empty) stands for line 1.
 struct ConfigValues {
   std::size_t lines = 0;  // lines the file holds; a value past the last one is missing
+  // Line 1 begins with the bytes of a byte-order mark (EF BB BF), which some editors write first
+  // and do not show: they are part of the line, so of the drop file's name.
+  bool byte_order_mark = false;
+  // The first line past the sixth that holds more than blanks, which nothing reads: its number
+  // (0 when there is none) and its text.
+  std::size_t unread_line = 0;
+  std::string unread_text;
   std::string DropFile;
   float MinutesAllowed = 0;
   float TurnsPerDay = 0;
@@ -42,9 +55,6 @@ struct ConfigValues {
   std::string PortAddress;  // upper case
 };
 ConfigValues ParseConfig(std::string_view content, std::string_view drop_file_option = {});
-
-// The number of lines a configuration file needs.
-inline constexpr std::size_t kConfigLines = 6;
 
 // What start-up refuses in a configuration, in the sysop's words ("line 5, the IRQ, is ...").
 struct ConfigFault {

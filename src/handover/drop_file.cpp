@@ -1,25 +1,17 @@
 #include "handover/drop_file.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "handover/config.h"
-#include "platform/failure.h"
-#include "platform/files.h"
 #include "terminal/text.h"
 
 namespace corvreel {
 namespace {
 
-constexpr std::string_view kLocalGreeting = "Norvalith Corvanta Reels is running in Local Mode.";
-constexpr std::string_view kNamePrompt = "Your First and Last Name is ";
-
-// A drop file comes from outside: no more of it is read than its readers can use, no line is
-// kept longer than kLongestLine, and every value is cut to the width of what it fills.
-constexpr std::size_t kDropFileBytes = 16384;
+// A drop file comes from outside: no more of it is read than its readers can use
+// (kDropFileBytes), no line is kept longer than kLongestLine, and every value is cut to the
+// width of what it fills.
 constexpr std::size_t kLongestLine = 255;
 constexpr std::size_t kNameWidth = 40;   // the caller's name: FIRST.IMG, the player file
 constexpr std::size_t kValueWidth = 10;  // a speed, the graphics mode
@@ -146,13 +138,6 @@ std::vector<std::string> BoundedLines(std::string_view bytes) {
   return lines;
 }
 
-// The lines of a file in `dir`; a file not there is a Failure.
-std::vector<std::string> DropFileLines(const std::filesystem::path& dir, const std::string& name) {
-  const auto path = FindFile(dir, name);
-  if (!path) ThrowFileNotFound(dir, name);
-  return BoundedLines(ReadFileHead(*path, name, kDropFileBytes));
-}
-
 }  // namespace
 
 DropKind KindOfDropFile(std::string_view name) {
@@ -183,8 +168,9 @@ DropFileRead ParseDropFile(DropKind kind, std::string_view bytes, const std::str
   std::vector<std::string> lines = BoundedLines(bytes);
   const std::size_t count = LinesRead(kind);
   if (lines.size() < count) {
-    read.fault.emplace(code::kInputPastEnd, name,
-                       name + " has fewer than " + std::to_string(count) + " lines");
+    // Made here, not in place by the optional: the failure's place is where it is made.
+    read.fault = Failure(code::kInputPastEnd, name,
+                         name + " has fewer than " + std::to_string(count) + " lines");
     return read;
   }
   lines.resize(count);
@@ -193,119 +179,6 @@ DropFileRead ParseDropFile(DropKind kind, std::string_view bytes, const std::str
                                              : FromDoor32(lines);
   CutToFields(read.caller);
   return read;
-}
-
-DropFileRead ReadCaller(const std::filesystem::path& dir, const std::string& name,
-                        std::optional<long> socket_handle) {
-  DropFileRead read;
-  if (const DropKind kind = KindOfDropFile(name); kind != DropKind::kNone) {
-    try {
-      const auto path = FindFile(dir, name);
-      if (!path) ThrowFileNotFound(dir, name);
-      read = ParseDropFile(kind, ReadFileHead(*path, name, kDropFileBytes), name);
-    } catch (const Failure& failure) {
-      read.fault = failure;
-    }
-  }
-  if (socket_handle && !read.fault) {
-    read.caller.Door32Type = 2;
-    read.caller.Door32Handle = *socket_handle;
-    read.caller.CommPort = "SOCKET";
-  }
-  return read;
-}
-
-void IdentifyCaller(Door& door, std::string_view command_line, std::optional<long> socket_handle) {
-  if (IsLocalCommand(command_line)) {
-    LocalModeCaller(door);
-    return;
-  }
-  SessionState& s = door.s;
-  if (KindOfDropFile(s.DropFile) != DropKind::kNone) s.CurrentFile = s.DropFile;
-  DropFileRead read = ReadCaller(door.dir, s.DropFile, socket_handle);
-  if (read.fault) throw *read.fault;
-  DropFileCaller& caller = read.caller;
-  s.CommPort = std::move(caller.CommPort);
-  s.ConnectSpeed = std::move(caller.ConnectSpeed);
-  s.PortSpeed = std::move(caller.PortSpeed);
-  s.UserName = std::move(caller.UserName);
-  s.Graphics = std::move(caller.Graphics);
-  s.DropMinutes = caller.DropMinutes;
-  s.Door32Type = caller.Door32Type;
-  s.Door32Handle = caller.Door32Handle;
-  if (s.MinutesAllowed > s.DropMinutes) s.MinutesAllowed = s.DropMinutes;
-}
-
-void LocalModeCaller(Door& door) {
-  SessionState& s = door.s;
-  door.LocalLine(kLocalGreeting);
-  door.LocalLine("");
-  door.ToConsole(kNamePrompt);
-  door.FlushOutput();  // keys typed at the prompt belong to the name
-  s.UserName = Upper(door.io.keyboard.ReadLine());
-  door.Flush();  // an F2 that ended the name is taken now, before anything else is shown
-  s.CommPort = "LOCAL";
-  s.ConnectSpeed = "0";
-  s.PortSpeed = "0";
-  s.Graphics = "GR";
-  s.DropFile.clear();
-}
-
-CallerPlace PeekCallerPlace(const std::filesystem::path& dir, const CommandLine& command) {
-  CallerPlace place;
-  if (IsLocalCommand(command.tail)) {
-    place.kind = CallerPlace::Kind::kLocal;
-    return place;
-  }
-  if (command.socket_handle) {
-    place.kind = CallerPlace::Kind::kHandedOver;
-    place.door32_type = 2;
-    place.door32_handle = *command.socket_handle;
-    return place;
-  }
-  try {
-    std::string drop = command.drop_file;
-    if (drop.empty()) {
-      const auto config = DropFileLines(dir, ChooseConfigFile(command.tail));
-      if (config.empty()) return place;
-      drop = config[0];
-    }
-    const std::vector<std::string> lines = DropFileLines(dir, drop);
-    auto port_place = [&](std::string port) {
-      place.kind = port == "LOCAL" ? CallerPlace::Kind::kLocal : CallerPlace::Kind::kPort;
-      place.port = std::move(port);
-    };
-    switch (KindOfDropFile(drop)) {
-      case DropKind::kDoor32:
-        if (lines.size() < 2) break;
-        place.kind = CallerPlace::Kind::kHandedOver;
-        place.door32_type = Door32Type(lines[0]);
-        place.door32_handle = Door32Number(lines[1]);
-        break;
-      case DropKind::kDoorSys:
-        if (!lines.empty()) port_place(DoorSysPort(Upper(lines[0])));
-        break;
-      case DropKind::kDorinfo:
-        if (lines.size() >= 4) port_place(DorinfoPort(lines[3]));
-        break;
-      case DropKind::kNone:
-        break;
-    }
-  } catch (const Failure&) {
-    // Start-up reads the same files again and reports what is wrong with them.
-  }
-  return place;
-}
-
-void ComputeSpeedFactor(SessionState& s) {
-  if (s.CommPort == "LOCAL") {
-    s.SpeedFactor = 7;
-    return;
-  }
-  const auto speed = static_cast<float>(ReadNumber(s.ConnectSpeed));
-  // A speed too large to hold would make every animation pause endless; it reads as 0.
-  s.SpeedFactor = std::isfinite(speed) ? static_cast<float>(WholeBelow(speed / 4800.0f)) : 0.0f;
-  if (s.SpeedFactor == 6) s.SpeedFactor = 5;
 }
 
 }  // namespace corvreel

@@ -1,17 +1,14 @@
-// Who the caller is: the drop file that the BBS leaves (DOOR.SYS, DORINFOx.DEF or DOOR32.SYS)
-// names the caller, the line, the speeds, the minutes left and whether the caller's terminal
-// does ANSI; in local mode the sysop types the name. Also the animation speed factor that
-// follows from the connect speed.
+// Who the caller is, as the drop file that the BBS leaves (DOOR.SYS, DORINFOx.DEF or DOOR32.SYS)
+// says it: the caller, the line, the speeds, the minutes left and whether the caller's terminal
+// does ANSI. Pure: bytes in, values (or what is wrong) out. Reading the file from the game
+// directory, local mode and the speed factor: handover/caller.h.
 #pragma once
 
-#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "handover/command_line.h"
 #include "platform/failure.h"
-#include "terminal/door.h"
-#include "terminal/game_state.h"
 
 namespace corvreel {
 
@@ -23,6 +20,9 @@ DropKind KindOfDropFile(std::string_view name);
 // The reader's name as the sysop knows the file: "DOOR32.SYS", "DOOR.SYS", "DORINFOx.DEF"; empty
 // for none.
 std::string_view ReaderName(DropKind kind);
+
+// The most bytes of a drop file that are read: far more than any reader uses.
+inline constexpr std::size_t kDropFileBytes = 16384;
 
 // The caller as a drop file names them, each value no wider than what it fills.
 struct DropFileCaller {
@@ -51,39 +51,5 @@ struct DropFileRead {
 // id on line 4 begins "WWIV" in any letter case, and the emulation, 0 for no ANSI). Fewer lines
 // than the reader reads are a read past the end. kNone reads nothing and finds no fault.
 DropFileRead ParseDropFile(DropKind kind, std::string_view bytes, const std::string& name);
-
-// The caller of a visit that is not local: the drop file `name` in `dir` (any letter case) read
-// by the reader its name chooses, no more of it than that reader uses. A socket handle from the
-// command line stands for DOOR32.SYS lines 1 and 2: the caller is on a telnet line on that
-// descriptor, whichever file names the caller.
-DropFileRead ReadCaller(const std::filesystem::path& dir, const std::string& name,
-                        std::optional<long> socket_handle = std::nullopt);
-
-// Start-up's reading of the caller: local mode for a command-line tail of exactly "/L", else
-// ReadCaller's caller for DropFile put into the door's fields (the drop file only lowers the
-// configured minutes). A drop file's fault is thrown for the error trap.
-void IdentifyCaller(Door& door, std::string_view command_line,
-                    std::optional<long> socket_handle = std::nullopt);
-
-// Local mode: greets the sysop and asks for the caller's name on the sysop's screen.
-void LocalModeCaller(Door& door);
-
-// Where the drop file puts the caller, read ahead of start-up, so that the program knows
-// before it writes a byte whether its standard input and output are the caller's. Reads only
-// the configuration's first line (unless the command line names the drop file) and the
-// drop file's line that says it; a file that cannot be read gives kUnknown, and start-up then
-// reports it as usual. A socket handle on the command line is the place without a file read.
-struct CallerPlace {
-  enum class Kind { kUnknown, kLocal, kPort, kHandedOver };
-  Kind kind = Kind::kUnknown;
-  std::string port;        // kPort: "COM1:" to "COM4:" or any other name the file gives
-  int door32_type = -1;    // kHandedOver: DOOR32.SYS line 1
-  long door32_handle = 0;  // kHandedOver: DOOR32.SYS line 2
-};
-CallerPlace PeekCallerPlace(const std::filesystem::path& dir, const CommandLine& command);
-
-// SpeedFactor from ConnectSpeed: one step per 4800 bits per second (6 counts as 5), and 7 in
-// local mode.
-void ComputeSpeedFactor(SessionState& s);
 
 }  // namespace corvreel

@@ -1,18 +1,15 @@
 #include "league/outbound.h"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "league/league_files.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
+#include "platform/processes.h"
 
 namespace corvreel::league {
 namespace {
@@ -50,17 +47,13 @@ struct Holder {
   bool alive = false;
 };
 
-Holder LookAtBusy(const fs::path& bsy) {
+Holder LookAtBusy(const fs::path& bsy, Clock& clock) {
   Holder holder;
   struct stat about {};
   if (::lstat(bsy.c_str(), &about) != 0) return holder;
   holder.there = true;
-  holder.age = std::difftime(std::time(nullptr), about.st_mtime);
-  std::tm local{};
-  localtime_r(&about.st_mtime, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%m-%d-%Y %H:%M:%S", &local);
-  holder.since = text;
+  holder.age = static_cast<double>(clock.WallSeconds() - about.st_mtime);
+  holder.since = clock.WallText(about.st_mtime);
   // The mailer writes its process number into the file, with blanks before it at most.
   const auto bytes = ReadAtMost(bsy, 32);
   if (bytes) {
@@ -70,8 +63,7 @@ Holder LookAtBusy(const fs::path& bsy) {
       holder.pid = holder.pid * 10 + ((*bytes)[at] - '0');
     }
   }
-  holder.alive =
-      holder.pid > 0 && (::kill(static_cast<pid_t>(holder.pid), 0) == 0 || errno == EPERM);
+  holder.alive = holder.pid > 0 && TheProcesses().Running(holder.pid);
   return holder;
 }
 
@@ -93,7 +85,7 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
       }
     }
     if (!busy) return Listed::kListed;
-    const Holder holder = LookAtBusy(place.Bsy());
+    const Holder holder = LookAtBusy(place.Bsy(), clock);
     if (!holder.there) continue;  // let go just now
     const std::string what = "the mailer's lock " + place.Bsy().string() + " for " +
                              AddressText(member.address) + " (there since " + holder.since + ")";
@@ -120,7 +112,7 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
 Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::path& sent) {
   fs::create_directories(place.dir);
   const fs::path bsy = place.Bsy();
-  if (!CreateNewFile(bsy, std::to_string(::getpid()) + "\n", kNewFileMode,
+  if (!CreateNewFile(bsy, std::to_string(TheProcesses().OwnId()) + "\n", kNewFileMode,
                      bsy.filename().string())) {
     return Listed::kBusy;
   }

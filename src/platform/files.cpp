@@ -57,8 +57,7 @@ std::string WhatItIs(const std::filesystem::path& path) {
 
 }  // namespace
 
-void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name,
-                       std::source_location where) {
+std::string NotAnOrdinaryFile(const std::filesystem::path& dir, std::string_view name) {
   namespace fs = std::filesystem;
   const fs::path wanted = dir / fs::path(std::string(name));
   const fs::path folder = wanted.parent_path().empty() ? fs::path(".") : wanted.parent_path();
@@ -69,11 +68,16 @@ void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name,
        it.increment(error)) {
     if (SameIgnoringCase(it->path().filename().string(), last)) what = WhatItIs(it->path());
   }
-  if (!what.empty()) {
+  return what;
+}
+
+void ThrowFileNotFound(const std::filesystem::path& dir, std::string_view name,
+                       std::source_location where) {
+  if (const std::string what = NotAnOrdinaryFile(dir, name); !what.empty()) {
     throw Failure(code::kBadFileNameOnly, std::string(name),
                   std::string(name) + ": not an ordinary file but " + what, where);
   }
-  ThrowFileErrno(ENOENT, wanted, std::string(name), where);
+  ThrowFileErrno(ENOENT, dir / std::filesystem::path(std::string(name)), std::string(name), where);
 }
 
 int AccessError(const std::filesystem::path& path, Access access) {

@@ -15,6 +15,11 @@ namespace corvreel {
 std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
                                               std::string_view name);
 
+// What stands under `name` in `dir` (letter case ignored in its last part) when it is no
+// ordinary file: "a directory", "a named pipe", "a device" or "a socket"; empty when an ordinary
+// file or nothing is there.
+std::string NotAnOrdinaryFile(const std::filesystem::path& dir, std::string_view name);
+
 // Throws the Failure for a file FindFile did not find: one that is there but is no ordinary file
 // (a directory, a named pipe, a device, a socket) is named as what it is (code 64), and one that
 // is not there at all is a missing file or path (53, 76). The failure is raised at `where`, the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ class Clock {
   virtual std::string TimeText() = 0;
   // Blocks until Monotonic() reaches the given value.
   virtual void SleepUntil(double monotonic) = 0;
+  // Now in whole seconds since 1970-01-01 00:00 UTC, the scale files are dated on.
+  virtual std::int64_t WallSeconds() = 0;
+  // A moment on that scale as "MM-DD-YYYY HH:MM:SS", local time, 24-hour clock.
+  virtual std::string WallText(std::int64_t wall_seconds) = 0;
 
   // Whole clock ticks since midnight, as the PC counts them.
   long TicksSinceMidnight() { return static_cast<long>(TimeOfDay() * kTicksPerSecond); }

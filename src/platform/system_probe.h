@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/mount_info.h"
 
@@ -29,6 +30,8 @@ class SystemProbe {
   virtual ~SystemProbe() = default;
   // An environment variable's value; nothing when it is unset.
   virtual std::optional<std::string> Variable(std::string_view name) = 0;
+  // The names of every environment variable that is set.
+  virtual std::vector<std::string> VariableNames() = 0;
   // The device a port name ("COM1:") stands for, as the door would open it; "stdio" for the
   // door's standard input and output; empty for a name the door does not know.
   virtual std::string PortDevice(std::string_view port) = 0;

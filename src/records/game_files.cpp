@@ -1,13 +1,11 @@
 #include "records/game_files.h"
 
 #include <sodium.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -24,16 +22,13 @@ constexpr std::chrono::seconds kBoardTemporaryAge(600);
 // Less time than this left of the wait is none: the last try has been made.
 constexpr double kLastTry = 1e-6;
 
-// The pause before the next try, drawn at random so that waiting nodes do not try in step. The
-// longer a node has waited, the shorter its pauses: it tends to come before the nodes that began
-// waiting after it.
-double RetryPause(double waited) {
-  static std::minstd_rand random(static_cast<unsigned>(
-      ::getpid() ^ std::chrono::steady_clock::now().time_since_epoch().count()));
+// The pause before the next try, drawn from the platform's random source so that waiting nodes
+// do not try in step. The longer a node has waited, the shorter its pauses: it tends to come
+// before the nodes that began waiting after it.
+double RetryPause(RandomSource& random, double waited) {
   const double longest =
       std::clamp(kLockRetryMax / (1.0 + waited / kLockAging), kLockRetryOldest, kLockRetryMax);
-  std::uniform_real_distribution<double> pause(kLockRetryMin, longest);
-  return pause(random);
+  return kLockRetryMin + random.NextFraction() * (longest - kLockRetryMin);
 }
 
 // What a save, a backup or a roll-over killed before its rename left beside the files.
@@ -87,7 +82,7 @@ RecordLock LockPlayerFile(Door& door, LockWait wait) {
       throw Failure(code::kPermissionDenied, std::string(files::kPlayers),
                     "another node held Player.$$$ for " + std::to_string(bound) + " seconds");
     }
-    const double pause = std::min(left, RetryPause(waited));
+    const double pause = std::min(left, RetryPause(door.io.random, waited));
     if (wait == LockWait::kInVisit) {
       door.PauseFor(pause);
     } else {

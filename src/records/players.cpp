@@ -44,8 +44,7 @@ PlayerFile ReadPlayers(Door& door, bool missing_is_empty) {
   const auto path = FindFile(door.dir, files::kPlayers);
   if (!path) {
     if (missing_is_empty) return {};
-    throw Failure(code::kFileNotFound, std::string(files::kPlayers),
-                  "no Player.$$$ in the game directory");
+    ThrowFileNotFound(door.dir, files::kPlayers);  // a folder there is named as one
   }
   return ParsePlayerFile(ReadWholeFile(*path, std::string(files::kPlayers)));
 }

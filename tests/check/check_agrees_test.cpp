@@ -90,6 +90,18 @@ TEST(CheckAgreesWithStartUp, TheCheckFailsExactlyWhenStartUpRefuses) {
          WriteFile(d / "CORVREEL.CFG", "DOOR32.SYS\r\n60\r\n50\r\n1\r\n\r\n");
        },
        none, true},
+      {"a seventh configuration line",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", Config().DropFile("DOOR32.SYS").Text() + "60\r\n");
+       },
+       none, false},
+      {"a byte-order mark before line 1",
+       [](const fs::path& d) {
+         WriteFile(d / "CORVREEL.CFG", "\xEF\xBB\xBF" + Config().DropFile("DOOR32.SYS").Text());
+       },
+       none, true},
+      {"a port address no port would take, with DOOR32.SYS", WithConfig(door32.Address("ZZ")), none,
+       false},
       {"an IRQ of 16", WithConfig(door32.Irq("16")), none, true},
       {"an IRQ of 5", WithConfig(door32.Irq("5")), none, false},
       {"no spins a day", WithConfig(door32.Turns("0")), none, true},
@@ -101,6 +113,10 @@ TEST(CheckAgreesWithStartUp, TheCheckFailsExactlyWhenStartUpRefuses) {
          WriteFile(d / "DOOR32.SYS", "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\n");
        },
        none, true},
+      {"the player file a folder",
+       [](const fs::path& d) { fs::create_directory(d / "Player.$$$"); }, none, true},
+      {"the lock a folder", [](const fs::path& d) { fs::create_directory(d / "Player.LCK"); }, none,
+       true},
       {"a drop file no reader takes", WithConfig(Config().DropFile("CALLER.TXT")), none, true},
       {"DOOR.SYS on COM1, set to stdio", DoorSysOn("COM1"), com1_stdio, false},
       {"DOOR.SYS on COM5", DoorSysOn("COM5"), none, true},
@@ -122,6 +138,7 @@ TEST(CheckAgreesWithStartUp, TheCheckFailsExactlyWhenStartUpRefuses) {
        {{"CORVREEL_CALLER_CHARSET", "latin1"}},
        false},
       {"telnet neither on nor off", as_laid_out, {{"CORVREEL_TELNET", "yes"}}, false},
+      {"a setting's name mistyped", as_laid_out, {{"CORVREEL_TELNTE", "on"}}, false},
   };
   struct Run {
     fs::path dir;

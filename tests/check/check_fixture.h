@@ -32,6 +32,11 @@ class FakeProbe : public SystemProbe {
     if (found == variables.end()) return std::nullopt;
     return found->second;
   }
+  std::vector<std::string> VariableNames() override {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : variables) names.push_back(name);
+    return names;
+  }
   std::string PortDevice(std::string_view port) override {
     const auto found = devices.find(port);
     return found == devices.end() ? std::string() : found->second;
@@ -74,8 +79,9 @@ inline std::map<std::string, FileState> Snapshot(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     struct stat status {};
     EXPECT_EQ(lstat(entry.path().c_str(), &status), 0);
-    files[entry.path().filename().string()] = {ReadFile(entry.path()), status.st_mtim,
-                                               status.st_mode};
+    // A folder's bytes are none; its time and mode still show a change.
+    files[entry.path().filename().string()] = {
+        S_ISREG(status.st_mode) ? ReadFile(entry.path()) : "", status.st_mtim, status.st_mode};
   }
   return files;
 }
@@ -83,6 +89,7 @@ inline std::map<std::string, FileState> Snapshot(const fs::path& dir) {
 struct CheckTest : ::testing::Test {
   fs::path dir = testing::FreshDir("game");
   FakeProbe probe;
+  fake::FakeClock clock;
   CommandLine command;
   std::string output;
 
@@ -100,7 +107,7 @@ struct CheckTest : ::testing::Test {
   }
   int Check() {
     std::ostringstream lines;
-    const int status = CheckGameDir(dir, command, probe, lines);
+    const int status = CheckGameDir(dir, command, probe, clock, lines);
     output = lines.str();
     return status;
   }

@@ -165,6 +165,46 @@ TEST_F(CheckTest, EachMissingOrWrongPieceIsNamedAlone) {
       {"a port address of three digits",
        [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Address("3F8").Text()); },
        "FAILED  link: configuration line 6, the port address, is \"3F8\""},
+      {"a byte-order mark before line 1",
+       [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", "\xEF\xBB\xBF" + Config().Text()); },
+       "FAILED  configuration CORVREEL.CFG: line 1 begins with a byte-order mark (the bytes EF "
+       "BB BF, which some editors write first and do not show)"},
+      // A folder where a file belongs is named as a folder, never as a file not there.
+      {"the configuration a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "CORVREEL.CFG");
+         fs::create_directory(d / "corvreel.cfg");
+       },
+       "FAILED  configuration CORVREEL.CFG: a directory stands there, not a file. Copy the "
+       "sample"},
+      {"the drop file a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "DOOR.SYS");
+         fs::create_directory(d / "DOOR.SYS");
+       },
+       "FAILED  drop file DOOR.SYS: a directory stands there, not a file, so a visit ends with "
+       "error 64."},
+      {"FIRST.IMG a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "FIRST.IMG");
+         fs::create_directory(d / "FIRST.IMG");
+       },
+       "FAILED  screen file FIRST.IMG: a directory stands there, not a file, so the door stops "
+       "at once"},
+      {"the player file a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "Player.$$$");
+         fs::create_directory(d / "Player.$$$");
+       },
+       "FAILED  player file Player.$$$: a directory stands there, not a file, so every visit "
+       "would end with error 64."},
+      {"the lock a folder",
+       [&](CheckTest&) {
+         fs::remove(d / "Player.LCK");
+         fs::create_directory(d / "player.lck");
+       },
+       "FAILED  lock Player.LCK: a directory stands there, not a file, so every visit would end "
+       "with error 64."},
       {"a DOOR32.SYS cut short",
        [&](CheckTest&) {
          WriteFile(d / "CORVREEL.CFG", Config().DropFile("door32.sys").Text());
@@ -408,6 +448,108 @@ TEST_F(CheckTest, EverySettingTheDoorDoesNotTakeIsNamedWithTheWordsItTakes) {
     } else {
       ASSERT_EQ(warnings.size(), 1u) << output;
       EXPECT_TRUE(warnings[0].starts_with("warning " + c.warning)) << warnings[0];
+    }
+  }
+}
+
+// What a visit passes over without a word, which the sysop meant it to read: a line past the
+// sixth, a setting of a name the door does not know (with the name meant), and a setting the
+// caller's line does not read.
+TEST_F(CheckTest, WhatAVisitPassesOverIsNamed) {
+  struct Case {
+    std::string what;
+    std::function<void(CheckTest&)> spoil;
+    std::string warning;  // the one warning; empty for none
+    std::string note;     // a note there is too; empty for none
+  };
+  const fs::path& d = dir;
+  const auto door32 = [&](const Config& config) {
+    WriteFile(d / "CORVREEL.CFG", config.DropFile("DOOR32.SYS").Text());
+    WriteFile(d / "DOOR32.SYS",
+              "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJohn Smith\r\nJohn\r\n100\r\n45\r\n1\r\n1\r\n");
+  };
+  const std::string not_read =
+      ": not read, for the BBS hands the line over in DOOR32.SYS; only a "
+      "serial port that DOOR.SYS or DORINFOx.DEF names reads it";
+  const Case cases[] = {
+      {"a seventh line",
+       [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Text() + "YES\r\n"); },
+       "configuration CORVREEL.CFG: line 7 (\"YES\") and any after it are not read: the door "
+       "reads six lines, one value a line. A value there may belong on a line above.",
+       ""},
+      {"empty lines after the sixth",
+       [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Text() + "\r\n  \r\n"); }, "", ""},
+      {"a setting's name mistyped",
+       [](CheckTest& t) {
+         t.probe.variables = {{"CORVREEL_TELNTE", "on"}};
+       },
+       "CORVREEL_TELNTE is no setting of the door, which passes over it: did you mean "
+       "CORVREEL_TELNET?",
+       ""},
+      {"a fifth port",
+       [](CheckTest& t) {
+         t.probe.variables = {{"CORVREEL_COM5", "stdio"}};
+       },
+       "CORVREEL_COM5 is no setting of the door, which passes over it: the ports are "
+       "CORVREEL_COM1 to CORVREEL_COM4, and a drop file naming another is refused.",
+       ""},
+      {"a setting in small letters",
+       [](CheckTest& t) {
+         t.probe.variables = {{"corvreel_music", "off"}};
+       },
+       "corvreel_music is no setting of the door, which passes over it: the names are in "
+       "capitals: CORVREEL_MUSIC.",
+       ""},
+      {"a name like none",
+       [](CheckTest& t) {
+         t.probe.variables = {{"CORVREEL_JACKPOT", "yes"}};
+       },
+       "CORVREEL_JACKPOT is no setting of the door, which passes over it: man 6 corvreel lists "
+       "the settings.",
+       ""},
+      {"another program's setting",
+       [](CheckTest& t) {
+         t.probe.variables = {{"REELS_MODE", "x"}};
+       },
+       "", ""},
+      {"a DOOR32.SYS with a port address no port would take",
+       [&](CheckTest&) { door32(Config().Address("ZZ")); },
+       "configuration line 6, the port address, \"ZZ\"" + not_read +
+           ", and would stop the door there. Give four hexadecimal digits such as 02E8, or leave "
+           "the line empty.",
+       ""},
+      {"a DOOR32.SYS with a port address and an IRQ",
+       [&](CheckTest&) { door32(Config().Address("02E8").Irq("5")); }, "",
+       "note    configuration line 6, the port address, \"02E8\"" + not_read},
+      {"a DOOR32.SYS with CORVREEL_COM1 set",
+       [&](CheckTest& t) {
+         door32(Config());
+         t.probe.variables = {{"CORVREEL_COM1", "stdio"}};
+       },
+       "", "note    CORVREEL_COM1=stdio: not read, for the BBS hands the line over in DOOR32.SYS"},
+      {"DOOR.SYS on COM1 with a port address: read",
+       [&](CheckTest&) { WriteFile(d / "CORVREEL.CFG", Config().Address("02E8").Text()); }, "", ""},
+  };
+  const fs::path pristine = testing::FreshDir("pristine");
+  fs::copy(dir, pristine, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::copy(pristine, dir, fs::copy_options::recursive);
+    probe = testing::FakeProbe();
+    c.spoil(*this);
+    EXPECT_EQ(Check(), kDirectoryReady) << output;
+    const std::vector<std::string> warnings = Lines("warning");
+    if (c.warning.empty()) {
+      EXPECT_TRUE(warnings.empty()) << output;
+    } else {
+      EXPECT_EQ(warnings, std::vector<std::string>{"warning " + c.warning}) << output;
+    }
+    if (!c.note.empty()) {
+      EXPECT_NE(output.find(c.note), std::string::npos) << output;
+    }
+    if (c.note.empty() && c.warning.find("not read") == std::string::npos) {
+      EXPECT_EQ(output.find("not read, for"), std::string::npos) << output;
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "check/league_check.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,15 +20,15 @@ namespace {
 using testing::LeagueTest;
 
 // --check's lines for the league, and how many failed.
-std::pair<std::string, int> Checked(const std::filesystem::path& game) {
+std::pair<std::string, int> Checked(const std::filesystem::path& game, Clock& clock) {
   std::ostringstream out;
   check::Report report(out);
-  check::CheckLeague(report, game);
+  check::CheckLeague(report, game, clock);
   return {out.str(), report.failures()};
 }
 
 TEST_F(LeagueTest, TheCheckLooksAtTheLeagueAndChangesNothing) {
-  const auto [ready, failures] = Checked(game);
+  const auto [ready, failures] = Checked(game, clock);
   EXPECT_EQ(failures, 0) << ready;
   EXPECT_NE(ready.find("ok      LEAGUE.CFG: league \"Corvanta Cup\", this board 21:1/100 "
                        "\"Lighthouse\", 2 members"),
@@ -37,18 +38,18 @@ TEST_F(LeagueTest, TheCheckLooksAtTheLeagueAndChangesNothing) {
 
   std::filesystem::remove(inbound);
   ::chmod((game / "LEAGUE.KEY").c_str(), 0644);
-  const auto [broken, broken_failures] = Checked(game);
+  const auto [broken, broken_failures] = Checked(game, clock);
   EXPECT_EQ(broken_failures, 2) << broken;
   EXPECT_NE(broken.find("FAILED  league inbound"), std::string::npos);
   EXPECT_NE(broken.find("FAILED  league secret key"), std::string::npos);
 
   std::filesystem::remove(game / "LEAGUE.CFG");
-  EXPECT_EQ(Checked(game), std::make_pair(std::string(), 0)) << "no league: not a word";
+  EXPECT_EQ(Checked(game, clock), std::make_pair(std::string(), 0)) << "no league: not a word";
 }
 
 TEST_F(LeagueTest, TheCheckFindsAKeyThatIsNotTheBoardsOwn) {
   testing::WriteFile(game / "LEAGUE.KEY", league::HexText(other_seed) + "\n");
-  const auto [lines, failures] = Checked(game);
+  const auto [lines, failures] = Checked(game, clock);
   EXPECT_EQ(failures, 1);
   EXPECT_NE(lines.find("not the key whose public half the member list gives"), std::string::npos);
 }
@@ -88,27 +89,42 @@ TEST_F(LeagueTest, TheCheckWarnsWhenTheMailersAccountCouldNotWriteWhatTheDoorMak
       std::filesystem::create_directories(game / "league/out/0015000100c80000");
       ::chmod((game / "league/out/0015000100c80000").c_str(), 0755);
     }
-    const auto [lines, failures] = Checked(game);
+    const auto [lines, failures] = Checked(game, clock);
     ::umask(old_mask);
     EXPECT_NE(lines.find(account.said), std::string::npos) << lines;
     EXPECT_EQ(failures, 0) << lines;
   }
 }
 
-TEST_F(LeagueTest, TheCheckSaysHowManyPacketsWaitAndForHowLong) {
-  EXPECT_NE(Checked(game).first.find("ok      league packets waiting for the mailer's lock: none"),
+// Whose account the door runs as is the platform's to say, as the mailer's lock files' holders.
+TEST_F(LeagueTest, TheDoorsUserIsTheOneThePlatformNames) {
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  testing::WriteFile(game / "LEAGUE.CFG", ConfigText() + "mailer-user nobody\n");
+  fake::FakeProcesses processes;
+  processes.user = nobody->pw_uid;
+  const UsingProcesses using_them(processes);
+  EXPECT_NE(Checked(game, clock)
+                .first.find("ok      league mailer account \"nobody\": the door's "
+                            "own user"),
             std::string::npos);
+}
+
+TEST_F(LeagueTest, TheCheckSaysHowManyPacketsWaitAndForHowLong) {
+  EXPECT_NE(
+      Checked(game, clock).first.find("ok      league packets waiting for the mailer's lock: none"),
+      std::string::npos);
   testing::WriteFile(outbound / "000100c8.bsy", "1\n");
   const league::LeagueConfig config = Config();
   league::SendStandings(game, config, clock, "2026-12", {}, 2);
   const std::filesystem::path waiting =
       *std::filesystem::directory_iterator(game / "league/pending/0015000100c80000");
-  // Half a minute past 2 hours 5 minutes: the seconds clock the check reads may lag the
-  // file clock by a tick, and the age must not fall on a minute's edge.
-  std::filesystem::last_write_time(waiting, std::filesystem::file_time_type::clock::now() -
-                                                std::chrono::minutes(125) -
-                                                std::chrono::seconds(30));
-  const std::string lines = Checked(game).first;
+  // Half a minute past 2 hours 5 minutes by the clock the check is given.
+  const std::chrono::sys_seconds now{std::chrono::seconds(clock.WallSeconds())};
+  std::filesystem::last_write_time(
+      waiting, std::chrono::file_clock::from_sys(now - std::chrono::minutes(125) -
+                                                 std::chrono::seconds(30)));
+  const std::string lines = Checked(game, clock).first;
   EXPECT_NE(lines.find("warning league packets waiting for the mailer's lock: 1, the oldest for 2 "
                        "hours 5 minutes"),
             std::string::npos)

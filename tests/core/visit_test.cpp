@@ -288,7 +288,7 @@ TEST(WholeVisit, FailuresAtStartUpAreReportedInTheErrorLog) {
       {"no drop file", Config().Text(), "",
        kToday + " 10:00:00   Mode:  Locked:   Connect: ", "ERROR: 53 ",
        "DEV: DOOR.SYS MSR:  0 + 6 =  0 ", "DOOR.SYS", "COULD NOT FIND A NEEDED FILE ON DISK.",
-       "DOOR.SYS: No such file or directory", "handover/drop_file.cpp"},
+       "DOOR.SYS: No such file or directory", "handover/caller.cpp"},
       {"five lines", "DOOR.SYS\r\n60\r\n50\r\n1\r\n\r\n", "COM2",
        kToday + " 10:00:00   Mode:  Locked:   Connect: ", "ERROR: 62 ",
        "DEV: CORVREEL.CFG MSR:  0 + 6 =  0 ", "CORVREEL.CFG",

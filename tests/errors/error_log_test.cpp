@@ -1,19 +1,25 @@
 #include "errors/error_log.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "door_fixture.h"
+#include "own_namespaces.h"
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
 
@@ -90,6 +96,97 @@ TEST_F(ErrorLogTest, TheWordsStayOneLineOfBoundedLength) {
                   ErrorDiagnostic(door));
     const std::string log = ReadFile(dir / "Dorerror.dat");
     EXPECT_TRUE(log.ends_with("*\r\n" + c.line + "\r\n")) << log;
+  }
+}
+
+// How a disk is full for the test: a file system of 16 KiB of its own, mounted on the game
+// directory in a mount namespace of the child alone and filled to its last block; or the size
+// limit of files (`ulimit -f`), which fails a write the same way.
+enum class FullDisk { kSmallFileSystem, kSizeLimit };
+
+// Makes `dir` a file system of 16 KiB of its own in a mount namespace of this process; the
+// reason when it cannot.
+std::string SmallFileSystemOn(const std::filesystem::path& dir) {
+  if (std::string why = testing::OwnNamespaces(CLONE_NEWNS); !why.empty()) return why;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k,mode=0755") != 0) {
+    return std::string("no file system can be mounted here: ") + std::strerror(errno);
+  }
+  return {};
+}
+
+// Fills the file system of `dir` to its last byte.
+void Fill(const std::filesystem::path& dir) {
+  const int fd = open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  while (write(fd, "f", 1) > 0) {
+  }
+  close(fd);
+}
+
+// A report written on a full disk, in a child process that makes the disk full, with a log of
+// `before` there first (none when empty): the log is left as it was (no log left behind empty,
+// no report half written), and the report is on the sysop's screen. The child tells what it saw
+// through a pipe: "+", whether WriteErrorLog said the log was written, whether the sysop's
+// screen has the report, then the log's bytes or "none"; or why it could not make the disk full.
+TEST_F(ErrorLogTest, AFullDiskLeavesTheLogAsItWasAndTheReportOnTheSysopsScreen) {
+  // A log whose last block has room for the first bytes of a report only: a report that would
+  // be half written.
+  const std::string one_report = kRuleLine + std::string(4096 - 80 - 2 - 30, 'x') + "\r\n";
+  for (const FullDisk way : {FullDisk::kSmallFileSystem, FullDisk::kSizeLimit}) {
+    for (const std::string& before : {std::string(), one_report}) {
+      SCOPED_TRACE((way == FullDisk::kSizeLimit ? "size limit, " : "full file system, ") +
+                   std::string(before.empty() ? "no log yet" : "a log of one report"));
+      std::filesystem::remove(dir / "Dorerror.dat");
+      int out[2];
+      ASSERT_EQ(pipe(out), 0);
+      const pid_t child = fork();
+      if (child == 0) {
+        close(out[0]);
+        std::string said;
+        if (way == FullDisk::kSmallFileSystem) said = SmallFileSystemOn(dir);
+        if (said.empty()) {
+          if (!before.empty()) testing::WriteFile(dir / "Dorerror.dat", before);
+          if (way == FullDisk::kSmallFileSystem) {
+            Fill(dir);
+          } else {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{before.size() + 30, before.size() + 30};
+            setrlimit(RLIMIT_FSIZE, &limit);
+          }
+          const bool written = WriteErrorLog(
+              door, {61, 1, 1, "Player.$$$", "Player.$$$: No space left on device", "x.cpp:1"},
+              ErrorDiagnostic(door));
+          const bool on_screen =
+              Console().find("Dorerror.dat could not be written") != std::string::npos &&
+              Console().find("Player.$$$: No space left on device") != std::string::npos;
+          said = std::string("+") + (written ? "1" : "0") + (on_screen ? "1" : "0") +
+                 (std::filesystem::exists(dir / "Dorerror.dat") ? ReadFile(dir / "Dorerror.dat")
+                                                                : "none");
+        }
+        const bool sent =
+            write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        _exit(sent ? 0 : 1);
+      }
+      close(out[1]);
+      std::string said;
+      char block[4096];
+      for (ssize_t got; (got = read(out[0], block, sizeof block)) > 0;) said.append(block, got);
+      close(out[0]);
+      waitpid(child, nullptr, 0);
+      if (!said.starts_with("+")) {
+        std::cout << "full file system not tried: " << said << "\n";
+        continue;
+      }
+      EXPECT_EQ(said[1], '0') << "the log was said to be written";
+      EXPECT_EQ(said[2], '1') << "the report is not on the sysop's screen";
+      const std::string log = said.substr(3);
+      EXPECT_TRUE(log == (before.empty() ? "none" : before))
+          << "the log: " << (log == "none" ? "none" : std::to_string(log.size()) + " bytes")
+          << ", where it had " << before.size();
+    }
   }
 }
 

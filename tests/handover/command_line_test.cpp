@@ -56,6 +56,10 @@ TEST(CommandLine, WhatEachLineAsksFor) {
       {{"/s9", "-D", "door32.sys"}, Action::kVisit, "", "door32.sys", -1, 9},
       {{"-SOCKET", "11"}, Action::kVisit, "", "", -1, 11},
       {{"/Socket", "0"}, Action::kVisit, "", "", -1, 0},
+      // Door kits take a value attached, the long socket option's too.
+      {{"-socket9"}, Action::kVisit, "", "", -1, 9},
+      {{"/SOCKET12", "node1.cfg"}, Action::kVisit, "node1.cfg", "", -1, 12},
+      {{"/socket.cfg"}, Action::kVisit, "/socket.cfg", ""},
       {{"-D", "door32.sys", "-N", "2", "-S", "6"}, Action::kVisit, "", "door32.sys", 2, 6},
       {{"--", "-odd.cfg"}, Action::kVisit, "-odd.cfg", ""},
       {{"--", "/?"}, Action::kVisit, "/?", ""},
@@ -107,6 +111,7 @@ TEST(CommandLine, MistakesSayWhatWasWrongInOneLine) {
       {{"-s", "-1"}, "-s needs a socket handle"},
       {{"/SOCKET", "12x"}, "/SOCKET needs a socket handle"},
       {{"-S1234567890"}, "-S1234567890 needs a socket handle"},
+      {{"-socketx"}, "-socketx needs a socket handle"},
       // One action a run: a second one is named with the first.
       {{"--check", "--version"}, "--check and --version are two actions; give one"},
       {{"--league-send", "x.cfg", "--check"},
@@ -259,6 +264,28 @@ TEST(CommandLine, HelpAndTheManualPageListExactlyTheOptionsTheProgramTakes) {
   }
   EXPECT_EQ(HelpOptions(), kAccepted);
   EXPECT_EQ(ManualOptions(), kAccepted);
+}
+
+// The paragraphs after the options are filled: no line ends where the next line's first word
+// would still have fit on it, as wide as the text's widest line.
+TEST(CommandLine, HelpsParagraphsAreFilled) {
+  const std::string usage = UsageText();
+  std::vector<std::string> lines;
+  std::size_t width = 0;
+  for (std::size_t at = 0, end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(usage.substr(at, end - at));
+    width = std::max(width, lines.back().size());
+  }
+  const auto prose = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Options");
+  });
+  ASSERT_NE(prose, lines.end());
+  for (auto line = prose; line + 1 != lines.end(); ++line) {
+    if (line->empty() || (line + 1)->empty()) continue;  // a paragraph's last line
+    const std::string next_word = (line + 1)->substr(0, (line + 1)->find(' '));
+    EXPECT_GT(line->size() + 1 + next_word.size(), width)
+        << "could take \"" << next_word << "\": " << *line;
+  }
 }
 
 TEST(CommandLine, HelpNamesTheInstalledGuideAndTheSetupScript) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door_fixture.h"
+#include "handover/caller.h"
 #include "handover/channels.h"
-#include "handover/drop_file.h"
 #include "platform/fake/fake_link_opener.h"
 
 namespace corvreel {
@@ -146,13 +146,29 @@ TEST_F(Door32Test, TenLinesAreAFileCutShort) {
 
 // ------------------------------------------------------------------- the caller's place
 
+// A DOOR.SYS of 20 lines whose first line is `port`; `count` lines of it.
+std::string DoorSysOn(const std::string& port, int count = 20) {
+  std::vector<std::string> lines(static_cast<std::size_t>(count), "X");
+  lines[0] = port;
+  return Lines(lines);
+}
+
 TEST(CallerPlace, FromTheDropFileBeforeStartUp) {
   const auto dir = testing::FreshDir("place");
   WriteFile(dir / "CORVREEL.CFG", "DOOR.SYS\r\n60\r\n50\r\n1\r\n\r\n\r\n");
   WriteFile(dir / "NODE2.CFG", "dorinfo2.def\n60\n50\n1\n\n\n");
-  WriteFile(dir / "door.sys", "COM0:\n19200\n");
-  WriteFile(dir / "DORINFO2.DEF", "BBS\r\nSYS\r\nOP\r\nCOM2\r\n");
-  WriteFile(dir / "door32.sys", "2\r\n9\r\n");
+  WriteFile(dir / "door.sys", DoorSysOn("COM0:"));
+  WriteFile(dir / "DORINFO2.DEF",
+            Lines({"BBS", "SYS", "OP", "COM2", "38400", "0", "A", "B", "C", "1", "0", "45"}));
+  WriteFile(dir / "door32.sys", Door32("2", "9"));
+  // Files start-up refuses, or a port the door has not: the caller's place is not known, and
+  // nothing of start-up's report may go to standard output, which may be the caller's.
+  WriteFile(dir / "SHORT.SYS", DoorSysOn("COM1", 2));
+  WriteFile(dir / "SHORTCOM0.SYS", DoorSysOn("COM0:", 2));
+  WriteFile(dir / "ZERO.SYS", DoorSysOn("0"));
+  WriteFile(dir / "COM9.SYS", DoorSysOn("COM9"));
+  WriteFile(dir / "EMPTY.SYS", DoorSysOn(""));
+  WriteFile(dir / "SHORT32.SYS", Door32("2", "9", "45", "1", "\r\n", 2));
   using Kind = CallerPlace::Kind;
   struct Case {
     std::string tail;
@@ -167,6 +183,13 @@ TEST(CallerPlace, FromTheDropFileBeforeStartUp) {
       {"", "DOOR32.SYS", Kind::kHandedOver, ""},
       {"MISSING.CFG", "", Kind::kUnknown, ""},
       {"", "missing.sys", Kind::kUnknown, ""},
+      {"", "SHORT.SYS", Kind::kUnknown, ""},
+      {"", "SHORTCOM0.SYS", Kind::kUnknown, ""},
+      {"", "ZERO.SYS", Kind::kUnknown, ""},
+      {"", "COM9.SYS", Kind::kUnknown, ""},
+      {"", "EMPTY.SYS", Kind::kUnknown, ""},
+      // A DOOR32.SYS cut short keeps standard I/O quiet all the same.
+      {"", "SHORT32.SYS", Kind::kHandedOver, ""},
   };
   for (const Case& c : cases) {
     CommandLine command;
@@ -176,6 +199,9 @@ TEST(CallerPlace, FromTheDropFileBeforeStartUp) {
     EXPECT_EQ(place.kind, c.kind) << c.tail << c.drop_file;
     EXPECT_EQ(place.port, c.port) << c.tail << c.drop_file;
   }
+  CommandLine short32;
+  short32.drop_file = "SHORT32.SYS";
+  EXPECT_EQ(PeekCallerPlace(dir, short32).door32_type, 0);
   CommandLine door32;
   door32.drop_file = "DOOR32.SYS";
   EXPECT_EQ(PeekCallerPlace(dir, door32).door32_type, 2);

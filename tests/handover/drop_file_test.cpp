@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "door_fixture.h"
+#include "handover/caller.h"
 
 namespace corvreel {
 namespace {
@@ -149,6 +150,19 @@ TEST_F(DropFileTest, ShortOrMissingDropFilesAreFailuresForTheErrorTrap) {
   state.DropFile = "node9/DOOR.SYS";
   EXPECT_EQ(FailureCode(), code::kPathNotFound);
   EXPECT_EQ(state.CurrentFile, "node9/DOOR.SYS");
+}
+
+// A file cut short is reported where the reader found it, in the program's own source, for the
+// report's place (AT:) to name; never a place inside the C++ library.
+TEST(DropFileReaders, AFileCutShortIsRaisedInTheReadersOwnSource) {
+  for (const DropKind kind : {DropKind::kDoorSys, DropKind::kDorinfo, DropKind::kDoor32}) {
+    const DropFileRead read = ParseDropFile(kind, "2\r\n5\r\n", "DROP");
+    ASSERT_TRUE(read.fault);
+    EXPECT_EQ(read.fault->code, code::kInputPastEnd);
+    EXPECT_TRUE(
+        std::string_view(read.fault->where.file_name()).ends_with("src/handover/drop_file.cpp"))
+        << ReaderName(kind) << ": " << read.fault->where.file_name();
+  }
 }
 
 // A drop file that is there but is no ordinary file is named as what it is, never "not found".

@@ -14,6 +14,7 @@
 #include "league/packet.h"
 #include "league/signing.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/linux_processes.h"
 
 namespace corvreel::testing {
 
@@ -55,6 +56,14 @@ inline void InstallLeague(const std::filesystem::path& game, const std::string& 
   ::chmod((game / "LEAGUE.KEY").c_str(), 0600);
   WriteFile(game / "LEAGUE.CFG", LeagueConfigText(address, outbound, inbound));
 }
+
+// The league's tests use this machine's processes, as the door does: the mailer's lock files
+// they make name real processes. A test may put in a fake for a while (UsingProcesses).
+inline linux_platform::LinuxProcesses& MachineProcesses() {
+  static linux_platform::LinuxProcesses processes;
+  return processes;
+}
+inline const bool kMachineProcessesInstalled = (UseProcesses(MachineProcesses()), true);
 
 struct LeagueTest : ::testing::Test {
   std::filesystem::path root = FreshDir("league");

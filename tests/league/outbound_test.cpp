@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "league/league_files.h"
 #include "core/league_play.h"
+#include "league/league_files.h"
 #include "league/league_run.h"
 #include "league_fixture.h"
 #include "shared_dir.h"
@@ -209,14 +208,6 @@ TEST_F(LeagueTest, WhatTheLeagueMakesTakesItsModeFromTheUmaskAndItsFoldersGroup)
   }
 }
 
-// A process number that no living process has: a child that has ended and been waited for.
-pid_t EndedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
 TEST_F(LeagueTest, AHeldLockIsToldOfAndOneLeftOverByADeadMailerIsRemoved) {
   struct Held {
     const char* what;
@@ -226,8 +217,12 @@ TEST_F(LeagueTest, AHeldLockIsToldOfAndOneLeftOverByADeadMailerIsRemoved) {
     bool removed;
     std::string logged;
   };
-  const std::string alive = std::to_string(::getpid());
-  const std::string dead = std::to_string(EndedProcess());
+  // The machine's processes as the test sets them: the mailer's process 777 runs, 778 has ended.
+  fake::FakeProcesses processes;
+  processes.running = {processes.own_id, 777};
+  const UsingProcesses using_them(processes);
+  const std::string alive = "777";
+  const std::string dead = "778";
   const Held cases[] = {
       {"a live mailer, for hours", alive + "\n", 300, "", false, "held by process " + alive},
       {"a dead mailer, two hours", dead + "\n", 120, "", true, "no living process holds it"},
@@ -244,8 +239,10 @@ TEST_F(LeagueTest, AHeldLockIsToldOfAndOneLeftOverByADeadMailerIsRemoved) {
     std::filesystem::remove(game / "LEAGUE.LOG");
     const std::filesystem::path bsy = outbound / "000100c8.bsy";
     testing::WriteFile(bsy, held.holder);
-    std::filesystem::last_write_time(bsy, std::filesystem::file_time_type::clock::now() -
-                                              std::chrono::minutes(held.minutes_old));
+    // Made that long before the clock's now (10:00 on 12-10-2026, as LEAGUE.LOG says it).
+    const std::chrono::sys_seconds now{std::chrono::seconds(clock.WallSeconds())};
+    std::filesystem::last_write_time(
+        bsy, std::chrono::file_clock::from_sys(now - std::chrono::minutes(held.minutes_old)));
     const league::ConfigRead read =
         league::ParseLeagueConfig(ConfigText() + held.stale_line + "\n", game);
     ASSERT_TRUE(read.config) << read.fault;
@@ -256,8 +253,12 @@ TEST_F(LeagueTest, AHeldLockIsToldOfAndOneLeftOverByADeadMailerIsRemoved) {
     EXPECT_EQ(std::filesystem::exists(bsy), !held.removed);
     EXPECT_EQ(std::filesystem::exists(outbound / "000100c8.flo"), held.removed);
     const std::string log = ReadFile(game / "LEAGUE.LOG");
-    EXPECT_NE(log.find("the mailer's lock " + bsy.string() + " for 21:1/200 (there since "),
-              std::string::npos)
+    const std::string since = held.minutes_old == 300   ? "12-10-2026 05:00:00"
+                              : held.minutes_old == 120 ? "12-10-2026 08:00:00"
+                                                        : "12-10-2026 09:50:00";
+    EXPECT_NE(
+        log.find("the mailer's lock " + bsy.string() + " for 21:1/200 (there since " + since + ")"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find(held.logged), std::string::npos) << log;
   }

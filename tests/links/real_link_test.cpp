@@ -113,6 +113,43 @@ TEST(CommandLine, HelpAndMistakesLeaveAnEmptyDirectoryEmpty) {
   }
 }
 
+// ------------------------------------------------------------------------------ drop file
+
+// A drop file cut short on a door whose caller is on standard I/O: where the caller is cannot be
+// known, so no byte of start-up's failure goes to standard output, which may be the caller's
+// line; the report goes to Dorerror.dat, and names the reader that found the file short.
+TEST(DropFile, ACutShortDropFileSendsNothingToALineThatMayBeTheCallers) {
+  struct Case {
+    std::string file;   // the drop file, named by the configuration
+    std::string lines;  // all it holds
+    std::vector<std::string> settings;
+    std::string words;  // the report's words
+  };
+  std::vector<Case> cases;
+  for (const std::string port : {"0", "COM0:", "COM9", "", "COM1"}) {
+    cases.push_back({"DOOR.SYS",
+                     port + "\r\n38400\r\n",
+                     {"CORVREEL_COM1=stdio"},
+                     "DOOR.SYS has fewer than 20 lines"});
+  }
+  // A DOOR32.SYS puts the caller on standard I/O or a line handed over, set up or not.
+  cases.push_back({"DOOR32.SYS", "0\r\n0\r\n", {}, "DOOR32.SYS has fewer than 11 lines"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " \"" + c.lines.substr(0, c.lines.find('\r')) + "\"");
+    const fs::path dir = GameDir("short", "COM1");
+    WriteFile(dir / "CORVREEL.CFG", Config().DropFile(c.file).Text());
+    WriteFile(dir / c.file, c.lines);
+    DoorProcess door(dir, c.settings);
+    door.StartDetached("stdout.txt");
+    EXPECT_EQ(door.WaitForExit(kStepBound), 2);
+    EXPECT_EQ(ReadFile(dir / "stdout.txt"), "");
+    const std::string log = ReadFile(dir / "Dorerror.dat");
+    EXPECT_NE(log.find("ERROR: 62 "), std::string::npos) << log;
+    EXPECT_NE(log.find("WHAT: " + c.words + "  AT: handover/drop_file.cpp:"), std::string::npos)
+        << log;
+  }
+}
+
 // ------------------------------------------------------------------------------ local mode
 
 // The sysop's own terminal, a pseudo-terminal here, in a local visit.

@@ -359,6 +359,22 @@ TEST_F(RecordsTest, ReloadNeverBringsStaleRecordsBack) {
   EXPECT_EQ(state.PlayerFileDate, "12-10-1994");
 }
 
+// The player file swapped for a folder during a visit: the next read (a scoreboard's) names it
+// as a folder where the file belongs, never as a file that is missing.
+TEST_F(RecordsTest, APlayerFileReplacedByAFolderIsNamedAsAFolder) {
+  WritePlayers(kThreePlayers);
+  LoadPlayers(door, players);
+  std::filesystem::remove(PlayerPath());
+  std::filesystem::create_directory(PlayerPath());
+  try {
+    LoadPlayers(door, players);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, code::kBadFileNameOnly);
+    EXPECT_EQ(std::string(failure.what()), "Player.$$$: not an ordinary file but a directory");
+  }
+}
+
 std::string HundredPlayers() {
   std::string bytes = "12-01-1994\r\n";
   for (int i = 1; i <= 100; ++i) {
@@ -585,15 +601,14 @@ TEST_F(RecordsTest, KillDuringSavesLeavesAWholeFile) {
 }
 
 // Real time, ten times faster: a one-second wait for the lock takes a tenth of a second.
-class FastClock : public Clock {
+// The date and time of day stand still at 10:00:00 today, as the fake's.
+class FastClock : public fake::FakeClock {
  public:
+  FastClock() : FakeClock(36000.0, std::string(kToday)) {}
   double Monotonic() override {
     return 10.0 * std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
                       .count();
   }
-  double TimeOfDay() override { return 36000.0; }
-  std::string DateText() override { return std::string(kToday); }
-  std::string TimeText() override { return "10:00:00"; }
   void SleepUntil(double monotonic) override {
     const double left = (monotonic - Monotonic()) / 10.0;
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));

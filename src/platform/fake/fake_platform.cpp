@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/failure.h"
 
@@ -24,6 +25,56 @@ void FakeClock::SleepUntil(double monotonic) {
     now_ = monotonic;
     ++sleeps;
   }
+}
+
+namespace {
+
+// Days from 1970-01-01 to a civil date, and back (the proleptic Gregorian calendar).
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+  return era * 146097 + static_cast<std::int64_t>(of_cycle) - 719468;
+}
+
+void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto of_cycle = static_cast<unsigned>(days - era * 146097);
+  const unsigned of_era = (of_cycle - of_cycle / 1460 + of_cycle / 36524 - of_cycle / 146096) / 365;
+  const unsigned of_year = of_cycle - (365 * of_era + of_era / 4 - of_era / 100);
+  const unsigned shifted = (5 * of_year + 2) / 153;
+  day = of_year - (153 * shifted + 2) / 5 + 1;
+  month = shifted < 10 ? shifted + 3 : shifted - 9;
+  year = static_cast<std::int64_t>(of_era) + era * 400 + (month <= 2);
+}
+
+}  // namespace
+
+std::int64_t FakeClock::WallSeconds() {
+  // The date text "MM-DD-YYYY".
+  const auto number = [&](std::size_t at, std::size_t length) {
+    return std::stoll(date_.substr(at, length));
+  };
+  const std::int64_t days = DaysFromCivil(number(6, 4), static_cast<unsigned>(number(0, 2)),
+                                          static_cast<unsigned>(number(3, 2)));
+  return days * 86400 + static_cast<std::int64_t>(start_of_day_ + now_);
+}
+
+std::string FakeClock::WallText(std::int64_t wall_seconds) {
+  const std::int64_t days =
+      wall_seconds >= 0 ? wall_seconds / 86400 : -((-wall_seconds + 86399) / 86400);
+  const std::int64_t seconds = wall_seconds - days * 86400;
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0;
+  CivilFromDays(days, year, month, day);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04lld %02lld:%02lld:%02lld", month, day,
+                static_cast<long long>(year), static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
 }
 
 void FakeClock::SetTimeOfDay(double seconds) { start_of_day_ = seconds - now_; }

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/processes.h"
 
 namespace corvreel::fake {
 
@@ -23,6 +25,9 @@ class FakeClock : public Clock {
   std::string DateText() override { return date_; }
   std::string TimeText() override;
   void SleepUntil(double monotonic) override;
+  // The fake's local time is UTC: the date and the time of day since the epoch.
+  std::int64_t WallSeconds() override;
+  std::string WallText(std::int64_t wall_seconds) override;
 
   void Advance(double seconds) { now_ += seconds; }
   void SetDate(std::string date) { date_ = std::move(date); }
@@ -48,6 +53,20 @@ class SeededRandom : public RandomSource {
 
  private:
   Clock& clock_;
+};
+
+// A machine's processes as a test sets them: this process's number, the numbers that run, the
+// user and group.
+class FakeProcesses : public Processes {
+ public:
+  long OwnId() override { return own_id; }
+  bool Running(long id) override { return running.count(id) > 0; }
+  unsigned UserId() override { return user; }
+  unsigned GroupId() override { return group; }
+  long own_id = 4242;
+  std::set<long> running = {4242};
+  unsigned user = 1000;
+  unsigned group = 1000;
 };
 
 class FakeKeyboard : public Keyboard {

@@ -46,6 +46,22 @@ std::string LinuxClock::TimeText() {
   return text;
 }
 
+std::int64_t LinuxClock::WallSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
+std::string LinuxClock::WallText(std::int64_t wall_seconds) {
+  const auto when = static_cast<time_t>(wall_seconds);
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
 void LinuxClock::SleepUntil(double monotonic) {
   timespec until{};
   until.tv_sec = static_cast<time_t>(WholeBelow(monotonic));

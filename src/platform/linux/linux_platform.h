@@ -24,6 +24,8 @@ class LinuxClock : public Clock {
   std::string DateText() override;
   std::string TimeText() override;
   void SleepUntil(double monotonic) override;
+  std::int64_t WallSeconds() override;
+  std::string WallText(std::int64_t wall_seconds) override;
 };
 
 // The system's generator (getrandom): what it gives is known to nobody, the clock included.

@@ -44,6 +44,15 @@ std::optional<std::string> LinuxSystemProbe::Variable(std::string_view name) {
   return std::string(value);
 }
 
+std::vector<std::string> LinuxSystemProbe::VariableNames() {
+  std::vector<std::string> names;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry(*variable);
+    names.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  return names;
+}
+
 std::string LinuxSystemProbe::PortDevice(std::string_view port) {
   return linux_platform::PortDevice(port);
 }

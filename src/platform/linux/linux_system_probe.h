@@ -14,6 +14,7 @@ class LinuxSystemProbe : public SystemProbe {
   explicit LinuxSystemProbe(std::string mountinfo = "/proc/self/mountinfo")
       : mountinfo_(std::move(mountinfo)) {}
   std::optional<std::string> Variable(std::string_view name) override;
+  std::vector<std::string> VariableNames() override;
   std::string PortDevice(std::string_view port) override;
   HandedOverKind HandedOver(int type, long handle) override;
   std::string DescribeDescriptor(long handle) override;
