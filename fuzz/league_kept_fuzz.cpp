@@ -10,6 +10,7 @@
 #include "league/ftn_address.h"
 #include "league/packet.h"
 #include "league/standings.h"
+#include "league_fuzz.h"
 #include "platform/atomic_file.h"
 
 using namespace corvreel;
@@ -17,28 +18,10 @@ using namespace corvreel::league;
 
 namespace {
 
-SecretSeed Seed(unsigned char first) {
-  SecretSeed seed;
-  for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<unsigned char>(first + i);
-  return seed;
-}
-
-// This board (21:1/100) and the member whose packet is kept (21:1/200).
-const LeagueConfig& Config() {
-  static const LeagueConfig config = [] {
-    LeagueConfig made;
-    made.league = "Corvanta Cup";
-    made.address = {21, 1, 100, 0};
-    made.members = {{{21, 1, 100, 0}, PublicKeyOf(Seed(1)), "Lighthouse"},
-                    {{21, 1, 200, 0}, PublicKeyOf(Seed(101)), "Harbour"}};
-    return made;
-  }();
-  return config;
-}
-
 void RequireShowable(const Packet& packet, std::string_view month) {
-  fuzz::Require(packet.board == Config().members[1].address && packet.league == Config().league &&
-                packet.month == month && packet.rows.size() <= kMaxRows);
+  fuzz::Require(packet.board == fuzz::LeagueOfTwo().members[1].address &&
+                packet.league == fuzz::LeagueOfTwo().league && packet.month == month &&
+                packet.rows.size() <= kMaxRows);
   for (const StandingRow& row : packet.rows) {
     fuzz::Require(row.alias.size() <= kMaxAliasBytes && row.money >= 0 && row.spins >= 0);
     for (const char c : row.alias) fuzz::Require(static_cast<unsigned char>(c) >= 32 && c != 127);
@@ -51,23 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // The first byte: where the packet's bytes end and the word's begin, and whose word it is.
   const std::string_view rest = fuzz::Bytes(data + 1, size - 1);
-  const std::size_t cut = std::min<std::size_t>(rest.size(), static_cast<std::size_t>(data[0] >> 1) * 8);
+  const std::size_t cut =
+      std::min<std::size_t>(rest.size(), static_cast<std::size_t>(data[0] >> 1) * 8);
   const std::string_view packet = rest.substr(0, cut);
   const std::string_view word = rest.substr(cut);
   const bool own_word = (data[0] & 1) != 0;
 
   const std::filesystem::path& dir = fuzz::GameDir();
   std::filesystem::remove_all(dir / "league");
-  static const SecretSeed kThisBoard = Seed(1);
-  KeepPacket(dir, Config().members[1].address, packet, own_word ? &kThisBoard : nullptr);
+  KeepPacket(dir, fuzz::LeagueOfTwo().members[1].address, packet,
+             own_word ? &fuzz::kLighthouse : nullptr);
   if (!own_word) {
     const std::filesystem::path taken =
-        dir / "league" / "boards" / (AddressKey(Config().members[1].address) + ".taken");
+        dir / "league" / "boards" / (AddressKey(fuzz::LeagueOfTwo().members[1].address) + ".taken");
     WriteFileAtomically(taken, std::string(word), "taken");
   }
-  const PacketRead trusted = ReadPacketOnTrust(packet, Config().members);
+  const PacketRead trusted = ReadPacketOnTrust(packet, fuzz::LeagueOfTwo().members);
   const std::string month = trusted.packet ? trusted.packet->month : "2026-12";
-  for (const Kept& kept : ReadKept(dir, Config(), month)) {
+  for (const Kept& kept : ReadKept(dir, fuzz::LeagueOfTwo(), month)) {
     RequireShowable(kept.packet, month);
     // Only this board's signature makes a packet believed that its own does not.
     fuzz::Require(!kept.old_line || own_word);

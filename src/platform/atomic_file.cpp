@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -137,11 +136,9 @@ void UnflushedFile::Flush() {
 }
 
 int RemoveLeftoverTemporaries(const std::filesystem::path& folder,
-                              std::initializer_list<std::string_view> names,
-                              std::chrono::seconds older_than) {
+                              std::initializer_list<std::string_view> names) {
   namespace fs = std::filesystem;
   const fs::path where = folder.empty() ? fs::path(".") : folder;
-  const std::time_t now = std::time(nullptr);
   int removed = 0;
   std::error_code error;
   for (fs::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
@@ -151,7 +148,6 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& folder,
     if (!ours) continue;
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (older_than.count() > 0 && now - info.st_mtime < older_than.count()) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;

@@ -2,7 +2,6 @@
 // leaves either the old file or the new one, never a part of either.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -48,10 +47,9 @@ class UnflushedFile {
 
 // Removes the hidden temporary files that replacing the files `names` (any letter case) in
 // `folder` left behind when their writer was killed before its rename. Safe only where no
-// writer of those files can be at work: under the lock that every writer of them takes, or for
-// temporaries last changed at least `older_than` ago. Returns how many were removed.
+// writer of those files can be at work: under the lock that every writer of them takes.
+// Returns how many were removed.
 int RemoveLeftoverTemporaries(const std::filesystem::path& folder,
-                              std::initializer_list<std::string_view> names,
-                              std::chrono::seconds older_than = std::chrono::seconds(0));
+                              std::initializer_list<std::string_view> names);
 
 }  // namespace corvreel

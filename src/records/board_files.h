@@ -8,7 +8,9 @@
 
 namespace corvreel {
 
-// Replaces BLTG. and BLT. whole with the top ten of `ranked` (its RankOrder built).
+// Replaces BLTG. and BLT. whole with the top ten of `ranked` (its RankOrder built). Run under the
+// player file's lock, as every board is written, so that a killed writer's temporaries are
+// swept by the next node that takes it.
 void WriteBoards(Door& door, const PlayerTable& ranked);
 
 // Replaces BLTG.LMO whole with the top ten of `ranked`: last month's players as the month ended.

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,10 +13,6 @@
 
 namespace corvreel {
 namespace {
-
-// A scoreboard file is replaced without the lock; its temporaries are surely a killed writer's
-// once they are this old (a write takes milliseconds).
-constexpr std::chrono::seconds kBoardTemporaryAge(600);
 
 // Less time than this left of the wait is none: the last try has been made.
 constexpr double kLastTry = 1e-6;
@@ -34,8 +29,7 @@ double RetryPause(RandomSource& random, double waited) {
 // What a save, a backup or a roll-over killed before its rename left beside the files.
 void SweepTemporaries(const Door& door) {
   RemoveLeftoverTemporaries(door.dir, {files::kPlayers, files::kBackup, files::kLastMonthPlayers,
-                                       files::kLastMonthBoard});
-  RemoveLeftoverTemporaries(door.dir, {files::kBoard, files::kBoardText}, kBoardTemporaryAge);
+                                       files::kBoard, files::kBoardText, files::kLastMonthBoard});
 }
 
 }  // namespace

@@ -42,7 +42,12 @@ void ShowScoreboard(Door& door, PlayerTable& players) {
     door.ToCaller(shown + "\r");
     door.ToConsole(shown + std::string(kLineEnd));
   }
-  WriteBoards(door, players);
+  {
+    // Under the player file's lock, as every save writes them: a node that saves meanwhile writes
+    // its boards before or after these, never between.
+    const RecordLock lock = LockPlayerFile(door);
+    WriteBoards(door, players);
+  }
   door.GotoXY(1, 19);
 
   door.GotoXY(1, 24);

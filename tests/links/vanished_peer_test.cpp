@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "links/real_line_fixture.h"
+#include "own_namespaces.h"
 
 namespace corvreel::testing::links {
 namespace {
@@ -36,33 +37,15 @@ struct Outcome {
   char report[600] = {};   // the door's Dorerror.dat
 };
 
-bool WriteText(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return written;
-}
-
 bool Run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Enters a network namespace of its own; its descriptor, or -1 with errno when none can be made.
-// Where the system does not let this user, it first becomes root of a user namespace of its own.
-int NewNetwork() {
-  const uid_t uid = getuid();
-  const gid_t gid = getgid();
-  if (unshare(CLONE_NEWNET) != 0) {
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return -1;
-    WriteText("/proc/self/setgroups", "deny");
-    if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-      errno = EPERM;
-      return -1;
-    }
-  }
-  return open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+// Enters a network namespace of its own; its descriptor, or -1 with `why` said when none can be
+// made.
+int NewNetwork(std::string& why) {
+  why = OwnNamespaces(CLONE_NEWNET);
+  return why.empty() ? open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC) : -1;
 }
 
 // A caller's connection in network namespaces of this process's own (it stays in the door's):
@@ -75,10 +58,9 @@ struct Network {
 
   // The loopback of a namespace of its own; the reason when it cannot be made.
   std::string Loopback() {
-    door_network = NewNetwork();
-    if (door_network < 0) {
-      return std::string("no network namespace can be made here: ") + std::strerror(errno);
-    }
+    std::string why;
+    door_network = NewNetwork(why);
+    if (door_network < 0) return why;
     const int control = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ifreq loopback{};
     std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
@@ -95,11 +77,10 @@ struct Network {
   // A veth pair between the door's namespace and the caller's, at full speed until Slow();
   // the reason when it cannot be made.
   std::string VethPair() {
-    caller_network = NewNetwork();
-    door_network = caller_network < 0 ? -1 : NewNetwork();
-    if (door_network < 0) {
-      return std::string("no network namespace can be made here: ") + std::strerror(errno);
-    }
+    std::string why;
+    caller_network = NewNetwork(why);
+    door_network = caller_network < 0 ? -1 : NewNetwork(why);
+    if (door_network < 0) return why;
     const std::string caller_path =
         "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(caller_network);
     if (!Run("ip link add door type veth peer name caller netns " + caller_path) ||

@@ -540,21 +540,20 @@ TEST_F(RecordsTest, ASaveCutShortLeavesTheOldFileWhole) {
 
 TEST_F(RecordsTest, TemporariesOfKilledWritersAreSweptUnderTheLock) {
   WritePlayers(kThreePlayers);
-  const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-  // Left by saves, a backup and a roll-over killed before their renames (any letter case), and
-  // by a scoreboard killed an hour ago: all swept.
+  // Left by saves, a backup, a roll-over and the boards killed before their renames (any letter
+  // case), all written under the lock: all swept.
   const char* leftovers[] = {".Player.$$$.a1B2c3", ".player.$$$.ZZZZZZ", ".Player.$BU.q1w2e3",
-                             ".player.LMO.000000", ".BLTG.LMO.abcdef",   ".BLT..x9x9x9"};
-  // Someone else's, or a scoreboard being written by a node right now: kept.
-  const char* others[] = {".Player.$$$.mine", ".profile", ".BLTG..fresh1", "Player.$$$.a1B2c3"};
+                             ".player.LMO.000000", ".BLTG.LMO.abcdef",   ".BLT..x9x9x9",
+                             ".bltg..fresh1"};
+  // Someone else's: kept.
+  const char* others[] = {".Player.$$$.mine", ".profile", "Player.$$$.a1B2c3"};
   for (const char* name : leftovers) WriteFile(dir / name, "PART");
   for (const char* name : others) WriteFile(dir / name, "KEEP");
-  std::filesystem::last_write_time(dir / ".BLT..x9x9x9", an_hour_ago);
   LoadPlayers(door, players);
   SavePlayers(door, players);
   std::vector<std::string> kept = HiddenFiles(dir);
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(kept, (std::vector<std::string>{".BLTG..fresh1", ".Player.$$$.mine", ".profile"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{".Player.$$$.mine", ".profile"}));
   EXPECT_TRUE(std::filesystem::exists(dir / "Player.$$$.a1B2c3"));
 }
 
