@@ -7,9 +7,9 @@ RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.
 Benchmark's JSON), idle.json and stdio_spin.json (from visit.py), socket_idle.json (from
 socket_link.py), startup.json, memory.json, latency.json and syscalls.json (from ratios.py: each
 against its baselines), nodes_idle.json (from nodes.py), nodes_saving.json, hang_up_saves.json
-and kills.json (from bench_nodes), gone.json (from gone_caller.py) and
-crowd_PLACE_DISK_CALLERS.json (from crowd.py); a file that is missing or holds an error shows as
-"not measured" with its reason.
+and kills.json (from bench_nodes), gone.json (from gone_caller.py), web_first_screen.json (from
+web_first_screen.mjs) and crowd_PLACE_DISK_CALLERS.json (from crowd.py); a file that is missing
+or holds an error shows as "not measured" with its reason.
 """
 
 import json
@@ -341,6 +341,19 @@ def main():
             e["ratio"], e["packets_per_second"], e["baseline_per_second"], e["relayed"]),
         "each relayed to both others; report",
         lambda e: e["relayed"] == 2 * e["packets"])
+
+    web = load(folder, "web_first_screen.json")
+    row("a new caller on the web page in Chromium (websockify, the telnet front end, the door): "
+        "Enter at the name to the first screen drawn, on the loopback", web,
+        lambda e: "%.3f s (median of %d; %d bytes not UTF-8)" % (
+            e["loopback"]["median"], e["rounds"], e["loopback"]["not_utf8_bytes"]),
+        "report; 0 bytes not UTF-8", lambda e: e["loopback"]["not_utf8_bytes"] == 0)
+    row("the same through a line that holds every byte 0.6 s each way: × its round trip; bytes "
+        "that are not UTF-8", web,
+        lambda e: "**%.2f×** (%.2f s at %.1f s of round trip, median of %d); %d bytes not UTF-8" % (
+            e["far"]["median"] / e["far"]["round_trip"], e["far"]["median"],
+            e["far"]["round_trip"], e["rounds"], e["far"]["not_utf8_bytes"]),
+        "0 bytes not UTF-8; report", lambda e: e["far"]["not_utf8_bytes"] == 0)
 
     print("| figure | measured | goal | |")
     print("|---|---|---|---|")

@@ -17,6 +17,26 @@ inline const std::string kDigits = "\x01";
 // A hole for an amount as the game shows it: one or more digits and commas.
 inline const std::string kAmount = "\x02";
 
+// Whole UTF-8 characters of one to three bytes, as code page 437 needs, and nothing else.
+inline bool ValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i++]);
+    std::size_t more = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    for (; more > 0; --more, ++i) {
+      if (i >= bytes.size() || (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
+    }
+  }
+  return true;
+}
+
 // The lines of a text whose every line ends in CR LF; a last line without its end is marked so.
 inline std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;

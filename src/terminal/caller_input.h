@@ -40,6 +40,8 @@ class CallerInput {
   std::optional<WindowSize> TakeWindowSize() {
     return telnet_ ? telnet_->TakeWindowSize() : std::nullopt;
   }
+  // Whether the caller's telnet client has negotiated since last asked (TelnetSession).
+  bool TakeNegotiated() { return telnet_ && telnet_->TakeNegotiated(); }
 
   // The door's bytes as the line carries them (0xFF doubled under telnet), after any replies
   // telnet owes the caller.

@@ -26,19 +26,21 @@ TerminalFacts CallerTerminal::Ask() {
   // An answer to someone else's question (the BBS's, say) is no answer to this one.
   line_.Receive();
   caller_.TakeAnswers();
+  caller_.TakeNegotiated();
   screens_.Ask(TerminalProbe::Request());
 
   // The answers come in among whatever the caller types; they are taken out of the keys as
   // they come, and one that comes after the deadline is dropped the same way, never a key.
-  TerminalProbe probe;
-  const double deadline = io_.clock.Monotonic() + TerminalProbe::kWaitSeconds;
+  TerminalProbe probe(io_.clock.Monotonic());
   for (;;) {
     line_.Receive();
-    for (const std::string& answer : caller_.TakeAnswers()) probe.Take(answer);
-    if (probe.Complete() || io_.clock.Monotonic() >= deadline) break;
+    const std::vector<std::string> answers = caller_.TakeAnswers();
+    for (const std::string& answer : answers) probe.Take(answer);
+    if (!answers.empty() || caller_.TakeNegotiated()) probe.Heard(io_.clock.Monotonic());
+    if (probe.Complete() || io_.clock.Monotonic() >= probe.Deadline()) break;
     screens_.Write();
     keys_.Poll();  // the sysop's hot keys stay live
-    io_.waiter.WaitForInput(deadline, Watch::kKeyboardAndLink);
+    io_.waiter.WaitForInput(probe.Deadline(), Watch::kKeyboardAndLink);
     line_.Woke();
   }
   // A terminal that answers after the wait still counts (TakeNews).

@@ -36,7 +36,8 @@ class CallerTerminal {
   // The caller's screens and keys in this character set from now on.
   void UseCharset(CharsetChoice charset);
   // Before the first screen: asks the caller's terminal what it is where a setting is `auto`
-  // (waiting for its answers at most TerminalProbe::kWaitSeconds), then uses what was decided.
+  // (waiting for its answers as long as TerminalProbe::Deadline says), then uses what was
+  // decided.
   void SetUp();
   // What came with the caller's keys besides them: late answers to the terminal's question (the
   // settings change to what they say and the screen in view is drawn again) and the window's

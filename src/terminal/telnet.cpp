@@ -18,11 +18,17 @@ namespace {
 // What the door agrees to. It echoes and suppresses go-ahead itself, and lets the client do
 // the same; binary is welcome both ways (the screens are 8-bit code page 437); the client may
 // tell its window's size. Every other option is refused.
-constexpr telnet_telopt_t kOptions[] = {
+constexpr telnet_telopt_t kDoorOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+// What a front end's name question agrees to: echo and suppressed go-ahead, nothing else.
+constexpr telnet_telopt_t kNameQuestionOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -31,7 +37,10 @@ constexpr char kSe = '\xf0';
 
 }  // namespace
 
-TelnetSession::TelnetSession() : telnet_(telnet_init(kOptions, &TelnetSession::OnEvent, 0, this)) {
+TelnetSession::TelnetSession(TelnetPart part)
+    : part_(part),
+      telnet_(telnet_init(part == TelnetPart::kDoor ? kDoorOptions : kNameQuestionOptions,
+                          &TelnetSession::OnEvent, 0, this)) {
   if (telnet_ == nullptr) throw std::bad_alloc();
 }
 
@@ -42,7 +51,7 @@ TelnetSession::~TelnetSession() {
 void TelnetSession::OfferCharacterMode() {
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+  if (part_ == TelnetPart::kDoor) telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
 }
 
 std::optional<WindowSize> TelnetSession::TakeWindowSize() {
@@ -111,7 +120,14 @@ void TelnetSession::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
         session.overlong_ = Overlong::kInside;
       }
       break;
+    case TELNET_EV_WILL:
+    case TELNET_EV_WONT:
+    case TELNET_EV_DO:
+    case TELNET_EV_DONT:
+      session.negotiated_ = true;
+      break;
     case TELNET_EV_SUBNEGOTIATION:
+      session.negotiated_ = true;
       // Width and height, two bytes each, high byte first.
       if (event->sub.telopt == TELNET_TELOPT_NAWS && event->sub.size == 4) {
         const auto* size = reinterpret_cast<const unsigned char*>(event->sub.buffer);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct telnet_t;
 union telnet_event_t;
@@ -21,16 +22,22 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
+// Who speaks telnet on the line. The door agrees to the options it uses. A front end's name
+// question, asked before the door begins on the same connection, offers echo and suppressed
+// go-ahead and refuses every other option, so that the client still has them to agree to with
+// the door: above all the window's size, which a client tells once, when first asked.
+enum class TelnetPart { kDoor, kNameQuestion };
+
 class TelnetSession {
  public:
-  TelnetSession();
+  explicit TelnetSession(TelnetPart part = TelnetPart::kDoor);
   ~TelnetSession();
   TelnetSession(const TelnetSession&) = delete;
   TelnetSession& operator=(const TelnetSession&) = delete;
 
   // Offers to echo and to suppress go-ahead, so that a client still in line mode with local
   // echo switches to a key at a time and lets the door show what is typed; and asks the client
-  // to tell its window's size, now and whenever it changes.
+  // to tell its window's size, now and whenever it changes (the door only).
   void OfferCharacterMode();
 
   // Takes in bytes from the caller; appends the caller's own bytes (commands removed, IAC IAC
@@ -46,11 +53,16 @@ class TelnetSession {
   // The window size the client told last, once: empty when it has told none since.
   std::optional<WindowSize> TakeWindowSize();
 
+  // Whether the client has negotiated (an option agreed to or refused, a subnegotiation) since
+  // last asked: after the door's offers, the client's reply to them.
+  bool TakeNegotiated() { return std::exchange(negotiated_, false); }
+
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   // One byte of a subnegotiation too long for libtelnet's buffer, dropped up to its end.
   void DropSubnegotiationByte(char byte);
 
+  TelnetPart part_;
   telnet_t* telnet_ = nullptr;
   std::string* data_ = nullptr;  // where received data goes during Receive
   std::string* sent_ = nullptr;  // where escaped output goes during Send
@@ -59,6 +71,7 @@ class TelnetSession {
   // of it is dropped here, never passed on as the caller's bytes.
   enum class Overlong { kNone, kInside, kAfterIac } overlong_ = Overlong::kNone;
   std::optional<WindowSize> window_;
+  bool negotiated_ = false;
 };
 
 }  // namespace corvreel

@@ -80,6 +80,16 @@ TerminalFacts TerminalProbe::Facts() const {
   return facts;
 }
 
+void TerminalProbe::Heard(double now) {
+  if (!heard_at_) heard_at_ = now;
+}
+
+double TerminalProbe::Deadline() const {
+  if (!heard_at_) return asked_at_ + kLongestWait;
+  const double round_trip = *heard_at_ - asked_at_;
+  return asked_at_ + std::clamp(round_trip + kAnswerSeconds, kAnswerSeconds, kLongestWait);
+}
+
 CallerSettings DecideSettings(CallerSettings chosen, const TerminalFacts& facts) {
   CallerSettings decided = chosen;
   if (decided.charset == CharsetChoice::kAuto) {

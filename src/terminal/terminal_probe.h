@@ -3,6 +3,12 @@
 // of a zero-width no-break space (EF BB BF): a UTF-8 terminal reads the three bytes as one
 // character of no width and stays put, a code page 437 terminal draws three. A CTerm terminal
 // (SyncTERM) names itself in its attributes: ESC "[=67;84;101;114;109;" version "c".
+//
+// How long the door waits for the answers follows the line's round trip, timed from the first
+// exchange on it: the question, with the door's telnet offers before it. Whatever comes back
+// first (the client's telnet reply, or a first answer) comes one round trip after the asking,
+// and the terminal's answers, if it gives any, come with it or just after. Until anything comes
+// back the door waits as long as the slowest line it serves needs.
 #pragma once
 
 #include <optional>
@@ -21,8 +27,15 @@ struct TerminalFacts {
 
 class TerminalProbe {
  public:
-  // How long the door waits for the answers; a terminal answers within a few round trips.
-  static constexpr double kWaitSeconds = 1.0;
+  // Seconds a terminal takes to answer past the line's round trip, at most; a terminal near at
+  // hand answers within them, and the door never waits less.
+  static constexpr double kAnswerSeconds = 1.0;
+  // Seconds the door waits at most: a terminal two seconds of round trip away answers within
+  // them. Answers that come later still count (Door::SetUpCallerTerminal).
+  static constexpr double kLongestWait = 3.0;
+
+  // The question goes out at `asked_at` (seconds on the clock's steady scale).
+  explicit TerminalProbe(double asked_at = 0) : asked_at_(asked_at) {}
 
   // The question, in one piece: the cursor to column 1, the attributes request, a position
   // request, the no-break space, a second position request, and the row erased again. The
@@ -38,11 +51,21 @@ class TerminalProbe {
   bool Complete() const { return second_.has_value(); }
   TerminalFacts Facts() const;
 
+  // Something came back from the caller's side at `now`: a telnet reply or answers. The first
+  // time is the round trip's end.
+  void Heard(double now);
+  // When the door stops waiting for answers that have not come: the round trip and
+  // kAnswerSeconds past the asking (at least kAnswerSeconds), or kLongestWait while nothing has
+  // come back; never later than kLongestWait.
+  double Deadline() const;
+
  private:
   struct Position {
     long row;
     long column;
   };
+  double asked_at_;
+  std::optional<double> heard_at_;
   std::optional<Position> first_, second_;
   bool answered_ = false;
   bool cterm_ = false;

@@ -1,7 +1,8 @@
 // The telnet front end as the guide sets it up: socat from reels-socat.service running
-// reels-login for each connection, on the loopback, with the built door. Callers past the
-// limit wait, a silent caller is let go, a name without end is cut short, and a hang-up leaves
-// no drop file behind.
+// reels-login for each connection, on the loopback, with the built door and name question.
+// Every form of Enter ends the name, which is echoed as it is typed; callers past the limit
+// wait, a silent caller is let go with a line in the log, a name without end is cut short, and
+// a hang-up leaves no drop file behind.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -31,7 +32,9 @@ using testing::links::Terminal;
 
 const fs::path kFrontEnd = fs::path(CORVREEL_SOURCE_DIR) / "docs" / "bbs" / "front-end";
 const std::string kPrompt = "Your name for the casino: ";
-const std::string kTelnetOffer = "\xff\xfb\x01";  // IAC WILL ECHO: the door has begun
+// The door's telnet offers (WILL ECHO, WILL SGA, DO NAWS): the door has begun. The name
+// question offers the first two only.
+const std::string kDoorBegins = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
 
 // Where `key=` begins a line of `text`, a setting of the script or a line of a unit.
 std::size_t SettingAt(const std::string& text, const std::string& key) {
@@ -78,6 +81,7 @@ class FrontEnd {
     std::string script = testing::ReadFile(kFrontEnd / "reels-login");
     script = WithSetting(script, "game", game_.string());
     script = WithSetting(script, "door", CORVREEL_BINARY);
+    script = WithSetting(script, "ask_name", CORVREEL_ASK_NAME);
     if (!answer_within.empty()) script = WithSetting(script, "answer_within", answer_within);
     const fs::path login = place / "reels-login";
     testing::WriteFile(login, script);
@@ -144,6 +148,11 @@ class FrontEnd {
     return gone;
   }
 
+  // The front end's log in the game directory, as it stands.
+  std::string Log() const {
+    return fs::exists(game_ / "front-end.log") ? testing::ReadFile(game_ / "front-end.log") : "";
+  }
+
   int limit = 0;
 
  private:
@@ -199,13 +208,52 @@ TEST(TelnetFrontEnd, CallersPastTheLimitWaitTillACallerLeaves) {
   EXPECT_TRUE(one_too_many->line.Await(kPrompt));
 }
 
-TEST(TelnetFrontEnd, ACallerWhoGivesNoNameIsLetGoAndLeavesNothing) {
+TEST(TelnetFrontEnd, EveryEnterEndsTheEchoedNameAndTheDoorBeginsUnderIt) {
+  struct Form {
+    const char* what;
+    std::vector<std::string> writes;
+    std::string echo;
+  };
+  const Form forms[] = {
+      {"CR, as a browser terminal sends it", {"Ann Lee\r"}, "Ann Lee\r\n"},
+      {"CR LF", {"Ann Lee\r\n"}, "Ann Lee\r\n"},
+      {"CR NUL", {std::string("Ann Lee\r\0", 9)}, "Ann Lee\r\n"},
+      {"LF", {"Ann Lee\n"}, "Ann Lee\r\n"},
+      {"CR and LF in two writes", {"Ann Lee\r", "\n"}, "Ann Lee\r\n"},
+      {"a key at a time, DEL and Backspace taking one back",
+       {"A", "n", "n", "x", "\x7f", " ", "L", "e", "e", "z", "\b", "\r"},
+       "Annx\b \b Leez\b \b\r\n"},
+  };
+  FrontEnd front_end;
+  // All the callers at once, so that the doors' waits overlap.
+  std::vector<std::unique_ptr<FrontEnd::Caller>> callers;
+  for (const Form& form : forms) {
+    callers.push_back(front_end.Connect());
+    ASSERT_TRUE(callers.back()->line.Await(kPrompt));
+    for (const std::string& write : form.writes) callers.back()->line.Send(write);
+  }
+  for (std::size_t at = 0; at < callers.size(); ++at) {
+    const Form& form = forms[at];
+    const auto& caller = callers[at];
+    SCOPED_TRACE(form.what);
+    ASSERT_TRUE(caller->line.Await(kDoorBegins)) << caller->line.Tail();
+    // The echo follows the question, and the door's first bytes follow the echo.
+    EXPECT_NE(caller->line.received.find(kPrompt + form.echo + kDoorBegins), std::string::npos)
+        << caller->line.Tail();
+    EXPECT_TRUE(caller->line.Await("ANN LEE")) << caller->line.Tail();
+  }
+}
+
+TEST(TelnetFrontEnd, ASilentCallerIsLetGoLeavingNothingButALineInTheLog) {
   FrontEnd front_end("1");
   const auto caller = front_end.Connect();
   ASSERT_TRUE(caller->line.Await(kPrompt));
   // The line closes: nothing more comes, and the read ends.
   EXPECT_FALSE(caller->line.Await("anything more"));
   EXPECT_TRUE(front_end.SessionsGoneWithin(5));
+  // The caller saw the question alone; why the call ended is the sysop's to read.
+  EXPECT_EQ(caller->line.received, "\xff\xfb\x01\xff\xfb\x03" + kPrompt);
+  EXPECT_EQ(front_end.Log(), "corvreel-ask-name: no name within 1 s\n");
 }
 
 TEST(TelnetFrontEnd, ANameWithoutEndIsCutShortAndTheDoorBegins) {
@@ -217,7 +265,7 @@ TEST(TelnetFrontEnd, ANameWithoutEndIsCutShortAndTheDoorBegins) {
   std::size_t sent = 0;
   std::string received;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (received.find(kTelnetOffer) == std::string::npos &&
+  while (received.find(kDoorBegins) == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     pollfd ready{caller->fd, static_cast<short>(POLLIN | (sent < flood.size() ? POLLOUT : 0)), 0};
     ASSERT_EQ(poll(&ready, 1, 30000), 1);
@@ -234,7 +282,7 @@ TEST(TelnetFrontEnd, ANameWithoutEndIsCutShortAndTheDoorBegins) {
       if (put > 0) sent += static_cast<std::size_t>(put);
     }
   }
-  EXPECT_NE(received.find(kTelnetOffer), std::string::npos);
+  EXPECT_NE(received.find(kDoorBegins), std::string::npos);
 }
 
 TEST(TelnetFrontEnd, AHangUpInTheDoorEndsItAndRemovesTheDropFile) {
@@ -243,7 +291,7 @@ TEST(TelnetFrontEnd, AHangUpInTheDoorEndsItAndRemovesTheDropFile) {
     const auto caller = front_end.Connect();
     ASSERT_TRUE(caller->line.Await(kPrompt));
     caller->line.Send("Tester\r\n");
-    ASSERT_TRUE(caller->line.Await(kTelnetOffer));
+    ASSERT_TRUE(caller->line.Await(kDoorBegins));
   }
   EXPECT_TRUE(front_end.SessionsGoneWithin(15));
 }
@@ -251,7 +299,8 @@ TEST(TelnetFrontEnd, AHangUpInTheDoorEndsItAndRemovesTheDropFile) {
 TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {
   // systemd also wants the programs there: the login script is taken from the source tree.
   const fs::path units = testing::FreshDir("units");
-  for (const char* unit : {"reels-socat.service", "reels-telnet.socket", "reels-telnet@.service"}) {
+  for (const char* unit : {"reels-socat.service", "reels-telnet.socket", "reels-telnet@.service",
+                           "reels-web.service"}) {
     testing::WriteFile(units / unit,
                        testing::Replaced(testing::ReadFile(kFrontEnd / unit),
                                          "/usr/local/bin/reels-login",
@@ -260,7 +309,7 @@ TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {
   const fs::path out = units / "said";
   const std::string command = "cd '" + units.string() +
                               "' && systemd-analyze verify --man=no reels-socat.service "
-                              "reels-telnet.socket reels-telnet@.service >'" +
+                              "reels-telnet.socket reels-telnet@.service reels-web.service >'" +
                               out.string() + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(testing::ReadFile(out), "");

@@ -4,6 +4,7 @@
 // across reads; the question's answers never keys.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "door_fixture.h"
 #include "platform/fake/fake_platform.h"
 #include "terminal/door.h"
+#include "terminal/screen_file.h"
 #include "terminal/terminal_probe.h"
+#include "text_shape.h"
 #include "vterm_screen.h"
 
 namespace corvreel {
@@ -141,12 +144,18 @@ TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
        0.05, CharsetChoice::kUtf8},
       {"CTerm", Cterm, 0.3, CharsetChoice::kCp437, MusicDialect::kCterm, 0.3,
        CharsetChoice::kCp437},
-      {"CTerm, late", Cterm, 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0,
+      // A line of 1.2 s and 2 s of round trip: the door waits for the answers.
+      {"CTerm, 1.2 s away", Cterm, 1.2, CharsetChoice::kCp437, MusicDialect::kCterm, 1.2,
+       CharsetChoice::kCp437},
+      {"UTF-8, 2 s away", Emulator(true), 2.0, CharsetChoice::kUtf8, MusicDialect::kOff, 2.0,
+       CharsetChoice::kUtf8},
+      // Past the longest wait, 3 s, the door goes on without them.
+      {"CTerm, late", Cterm, 3.5, CharsetChoice::kCp437, MusicDialect::kOff, 3.0,
        CharsetChoice::kCp437},
       // The late answers still count: from them on, the screen is UTF-8.
-      {"UTF-8, late", Emulator(true), 1.5, CharsetChoice::kCp437, MusicDialect::kOff, 1.0,
+      {"UTF-8, late", Emulator(true), 3.5, CharsetChoice::kCp437, MusicDialect::kOff, 3.0,
        CharsetChoice::kUtf8},
-      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kOff, 1.0,
+      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kOff, 3.0,
        CharsetChoice::kCp437},
   };
   for (const ProbeCase& c : cases) {
@@ -178,12 +187,12 @@ TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
 }
 
 TEST_F(CallerTerminalTest, ALateAnswerInTheMiddleOfAnEntryTakesNoKeyAndDrawsTheScreenAgain) {
-  Connect(Emulator(true), 2.05, {CharsetChoice::kAuto, MusicDialect::kClassic});
+  Connect(Emulator(true), 4.05, {CharsetChoice::kAuto, MusicDialect::kClassic});
   door->SetUpCallerTerminal();
   EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kCp437);
   door->SendText("\x1b[2J\x1b[1;44m\xc9\xcd\xbb");  // a screen: a frame's top in code page 437
-  caller->Type(2.0, "12");
-  caller->Type(2.1, "3\r");  // the answers came at 2.05, between the keys
+  caller->Type(4.0, "12");
+  caller->Type(4.1, "3\r");  // the answers came at 4.05, between the keys
   EXPECT_EQ(door->InputField(10, 48, 11), "123");
   // The terminal is UTF-8 after all: the screen in view is drawn again in it, the entry too,
   // and the entry goes on.
@@ -212,6 +221,77 @@ TEST_F(CallerTerminalTest, AQuestionOverTelnetGoesAfterTheOffers) {
   EXPECT_EQ(door->caller_settings.music, MusicDialect::kOff);
   EXPECT_EQ(Sent(),
             "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f" + std::string(TerminalProbe::Request()));
+}
+
+// A telnet client that agrees to the door's offers, as the web page does (its window's size
+// told too), in front of `terminal`, which sees only what follows the offers.
+CallerEnd::Terminal TelnetClient(CallerEnd::Terminal terminal) {
+  return [terminal](std::string_view bytes) {
+    const std::string_view offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
+    std::string reply;
+    if (bytes.starts_with(offers)) {
+      bytes.remove_prefix(offers.size());
+      reply = std::string("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 18);
+    }
+    return reply + terminal(bytes);
+  };
+}
+
+// A UTF-8 terminal a second away each way, on a plain line and behind a telnet client: every
+// byte the door sends it, from the question through the first screen (FIRST.IMG, code page 437
+// art) to the caller's first key, is UTF-8 (telnet's offers aside).
+TEST_F(CallerTerminalTest, AUtf8TerminalASecondAwayEachWayIsSentOnlyUtf8) {
+  const std::string offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
+  for (const bool telnet : {false, true}) {
+    SCOPED_TRACE(telnet ? "telnet" : "plain");
+    machine.link = fake::FakeLink();
+    machine.link.telnet = telnet;
+    Connect(telnet ? TelnetClient(Emulator(true)) : Emulator(true), 2.0,
+            {CharsetChoice::kAuto, MusicDialect::kAuto});
+    std::filesystem::copy_file(std::filesystem::path(CORVREEL_SOURCE_DIR) / "assets" / "FIRST.IMG",
+                               door->dir / "FIRST.IMG");
+    door->SetUpCallerTerminal();
+    ShowScreenFile(*door, "FIRST.IMG", "Y");
+    caller->Type(machine.clock.Monotonic() + 1.0, "\r");
+    door->GetKey("N");
+    door->Flush();
+    std::string sent = machine.link.sent;
+    if (telnet) {
+      ASSERT_TRUE(sent.starts_with(offers));
+      sent.erase(0, offers.size());
+    }
+    EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kUtf8);
+    EXPECT_GT(sent.size(), 4000u);  // the first screen is there
+    EXPECT_TRUE(testing::ValidUtf8(sent));
+  }
+}
+
+// How long the door waits for a terminal that never answers follows the line: a telnet client's
+// reply to the offers ends the line's round trip, and the door waits a second past it; a line
+// that sends nothing back is waited for as long as a terminal 2 s away needs.
+TEST_F(CallerTerminalTest, TheWaitForASilentTerminalFollowsTheLinesRoundTrip) {
+  struct Line {
+    const char* what;
+    bool telnet;
+    double round_trip;
+    double waited;
+  };
+  const Line lines[] = {
+      {"telnet on the loopback", true, 0.01, 1.01},
+      {"telnet 1.2 s away", true, 1.2, 2.2},
+      {"telnet 2.5 s away", true, 2.5, 3.0},
+      {"no telnet", false, 0.01, 3.0},
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.what);
+    machine.link = fake::FakeLink();
+    machine.link.telnet = line.telnet;
+    Connect(TelnetClient(Silent), line.round_trip, {CharsetChoice::kAuto, MusicDialect::kAuto});
+    const double start = machine.clock.Monotonic();
+    door->SetUpCallerTerminal();
+    EXPECT_NEAR(machine.clock.Monotonic() - start, line.waited, 1e-9);
+    EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kCp437);
+  }
 }
 
 // A report the BBS asked for and the caller's terminal answered late is no answer to the door:

@@ -1,6 +1,6 @@
 // Asking the caller's terminal: real terminal emulators (libvterm reading UTF-8, and reading
 // single bytes as a code page 437 terminal does) answer the door's question, and the door decides
-// from what comes back; a CTerm answer, odd answers and no answer at all.
+// from what comes back; a CTerm answer, odd answers and no answer at all; how long it waits.
 #include "terminal/terminal_probe.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +149,30 @@ TEST(TerminalProbe, DecidesFromTheAnswers) {
     EXPECT_EQ(facts.answered, c.answered) << c.what;
     EXPECT_EQ(facts.utf8, c.utf8) << c.what;
     EXPECT_EQ(facts.cterm, c.cterm) << c.what;
+  }
+}
+
+// How long the door waits, asked at 100 s on the clock: until anything comes back, 3 s, which a
+// terminal 2 s of round trip away answers within; from the first thing that comes back (its
+// round trip), a second past it, never less than a second after the asking nor past the 3 s.
+TEST(TerminalProbe, TheWaitFollowsTheFirstThingHeard) {
+  struct Case {
+    const char* what;
+    std::vector<double> heard;
+    double deadline;
+  };
+  const Case cases[] = {
+      {"nothing yet", {}, 103.0},
+      {"the loopback", {100.002}, 101.002},
+      {"0.6 s each way", {101.2}, 102.2},
+      {"1 s each way", {102.0}, 103.0},
+      {"farther still", {102.5}, 103.0},
+      {"only the first counts", {100.3, 101.5}, 101.3},
+  };
+  for (const Case& c : cases) {
+    TerminalProbe probe(100.0);
+    for (const double when : c.heard) probe.Heard(when);
+    EXPECT_DOUBLE_EQ(probe.Deadline(), c.deadline) << c.what;
   }
 }
 

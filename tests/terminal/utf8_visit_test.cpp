@@ -10,6 +10,7 @@
 
 #include "core/visit_fixture.h"
 #include "replayed_screens.h"
+#include "text_shape.h"
 #include "vterm_screen.h"
 
 namespace corvreel {
@@ -20,30 +21,11 @@ using testing::AsCp437Terminal;
 using testing::Config;
 using testing::DoorSys;
 using testing::Moves;
+using testing::ValidUtf8;
 using testing::VisitRig;
 using testing::VtermScreen;
 using testing::WithoutMusic;
 namespace prompt = testing::prompt;
-
-// Whole UTF-8 characters of one to three bytes, as code page 437 needs, and nothing else.
-bool ValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i++]);
-    std::size_t more = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-    } else if (lead >= 0x80) {
-      return false;
-    }
-    for (; more > 0; --more, ++i) {
-      if (i >= bytes.size() || (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
-    }
-  }
-  return true;
-}
 
 // Every cell of the two screens the same: characters, colours and attributes.
 void ExpectSameScreens(const VtermScreen& utf8, const VtermScreen& cp437, const std::string& when) {

@@ -1,0 +1,139 @@
+// A new caller's visit in Debian's Chromium: the shipped page, through websockify and the telnet
+// front end, to the built door, judged from what xterm.js's own buffer holds. The name is
+// typed and echoed; the first screen is 80x25 with code page 437's glyphs in their cells and
+// its colours the PC's; the bank, a bet, a spin and Q; the page says the call has ended, and
+// Enter calls again. A window too small for 80x25 is told to the door, which says so; a tab
+// closed in the middle of a visit is a caller gone for the door.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {awaitFileHolding, awaitReceived, awaitRow, openBrowser, openPage, rows, startCasino, type}
+    from './harness.mjs';
+
+let casino;
+let browser;
+before(async () => {
+  casino = await startCasino();
+  browser = await openBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await casino?.stop();
+});
+
+const kQuestion = 'Your name for the casino: ';
+// The PC's sixteen colours (CGA and VGA), black to bright white, as ANSI art is drawn in them.
+const kPcColours = [
+  'rgb(0, 0, 0)', 'rgb(170, 0, 0)', 'rgb(0, 170, 0)', 'rgb(170, 85, 0)',
+  'rgb(0, 0, 170)', 'rgb(170, 0, 170)', 'rgb(0, 170, 170)', 'rgb(170, 170, 170)',
+  'rgb(85, 85, 85)', 'rgb(255, 85, 85)', 'rgb(85, 255, 85)', 'rgb(255, 255, 85)',
+  'rgb(85, 85, 255)', 'rgb(255, 85, 255)', 'rgb(85, 255, 255)', 'rgb(255, 255, 255)',
+];
+
+// The machine's bet and cash fields blanked: the machine is about to take a key.
+const kMachineWaits = '\x1b[12;15H            \x1b[12;32H            ';
+
+// Types the keys, then waits for `text` on the screen.
+async function answer(page, keys, text) {
+  await type(page, keys);
+  return awaitRow(page, text);
+}
+
+// Types the keys at the machine, then waits until it takes a key again.
+async function atTheMachine(page, keys) {
+  await type(page, keys);
+  await awaitReceived(page, kMachineWaits);
+}
+
+test('a new caller plays a visit in the browser', {timeout: 240000}, async () => {
+  const page = await openPage(browser, casino.url, 1280, 800);
+  await awaitRow(page, kQuestion);
+  await answer(page, 'Ann Lee', `${kQuestion}Ann Lee`);
+  await page.keyboard.press('Enter');
+
+  // The first screen (FIRST.IMG): its rows 21 and 22 are, in code page 437, B0 B0 B0 B1 nineteen
+  // times and B0 B0 B0 (light and medium shade) in red, and a line of plain text.
+  await awaitRow(page, "Please activate your Comm Program's Online Sound at this time, then <ENTER>");
+  assert.deepEqual(await page.evaluate(() => [window.reels.terminal.cols, window.reels.terminal.rows]),
+                   [80, 25]);
+  const first = await rows(page);
+  assert.ok(first[1].includes('ANN LEE'), first[1]);
+  assert.equal(first[20], '░░░▒'.repeat(19) + '░░░');
+  assert.equal(first[21],
+               ' Eight slot machines, a bank for your fortune and a top-ten board every month  ');
+  const shade = await page.evaluate(() => {
+    const cell = window.reels.terminal.buffer.active.getLine(20).getCell(3);
+    const span = window.reels.terminal.element.querySelector('.xterm-rows').children[20].firstChild;
+    return [cell.getChars(), cell.isFgPalette(), cell.getFgColor(), getComputedStyle(span).color];
+  });
+  assert.deepEqual(shade, ['▒', true, 1, kPcColours[1]]);
+
+  // The rookie's questions, the bank, the maximum bet and a spin.
+  await page.keyboard.press('Enter');
+  await awaitRow(page, '< Enter to Proceed >');
+  await answer(page, '\r', 'Is Online Music activated in your Comm Program?');
+  await answer(page, 'N', 'Testing for Enhanced BBS Sound effects.. Did you hear anything?');
+  await answer(page, 'N', 'Testing for BBS Bell Sound Effects..     Did you hear anything?');
+  await answer(page, 'N', 'How do you wish to be known at the Casino?');
+  await answer(page, 'Ace\r', 'You currently have $ 1000 in your account..');
+  await atTheMachine(page, '100\r');
+  await awaitRow(page, 'SPINS LEFT » 50');
+  await atTheMachine(page, 'M');
+  await atTheMachine(page, '\r');
+  await awaitRow(page, 'SPINS LEFT » 49');
+
+  // Q: the scoreboard, no last month's, and the door hands the caller back: the call ends.
+  await answer(page, 'Q', "Would you like to view Last Month's ScoreBoard? <Y/n>");
+  await answer(page, 'N', 'The casino has hung up. Press Enter to call again.');
+
+  // The page's colours are the PC's sixteen, exactly, on black.
+  const colours = await page.evaluate(async () => {
+    const terminal = window.reels.terminal;
+    let strip = '\x1b[2J\x1b[H';
+    for (let colour = 0; colour < 16; ++colour) strip += `\x1b[38;5;${colour}m#`;
+    await new Promise((resolve) => terminal.write(strip, resolve));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const drawn = terminal.element.querySelector('.xterm-rows').children[0].querySelectorAll('span');
+    const viewport = terminal.element.querySelector('.xterm-viewport');
+    return [[...drawn].slice(0, 16).map((span) => getComputedStyle(span).color),
+            getComputedStyle(viewport).backgroundColor, getComputedStyle(document.body).backgroundColor];
+  });
+  assert.deepEqual(colours, [kPcColours, kPcColours[0], kPcColours[0]]);
+
+  // Enter calls again.
+  await page.keyboard.press('Enter');
+  await awaitRow(page, kQuestion);
+  assert.deepEqual(page.failures, []);
+  await page.close();
+});
+
+test('a window too small for 80x25 is told to the door, which says so and draws again when it grows',
+     {timeout: 120000}, async () => {
+  const page = await openPage(browser, casino.url, 390, 700);
+  await awaitRow(page, kQuestion);
+  await page.keyboard.type('Bo Small\r');
+  await awaitRow(page, 'Your window is smaller than 80x24');
+  const size = () => page.evaluate(() => [window.reels.terminal.cols, window.reels.terminal.rows]);
+  const [columns, rowCount] = await size();
+  assert.ok(columns < 80, `${columns} columns`);
+  assert.equal(rowCount, 25);
+  // The window grows: 80x25 again, and the first screen whole.
+  await page.setViewportSize({width: 1280, height: 800});
+  await awaitRow(page, ' Eight slot machines, a bank for your fortune and a top-ten board every month');
+  assert.deepEqual(await size(), [80, 25]);
+  assert.equal((await rows(page))[20], '░░░▒'.repeat(19) + '░░░');
+  await page.close();
+});
+
+test('a tab closed in a visit is a caller gone, in Dorerror.dat', {timeout: 120000}, async () => {
+  const page = await openPage(browser, casino.url, 1280, 800);
+  await awaitRow(page, kQuestion);
+  await page.keyboard.type('Cy Closer\r');
+  await awaitRow(page, "Please activate your Comm Program's Online Sound");
+  await page.close();
+  // The report of that visit: from its caller's name to the next report.
+  const log = await awaitFileHolding(path.join(casino.game, 'Dorerror.dat'), 'CY CLOSER');
+  const report = log.slice(log.indexOf('CY CLOSER')).split('CORVANTA REELS v')[0];
+  assert.ok(report.includes('DEV: STDIO closed by the caller'), report);
+});

@@ -1,0 +1,198 @@
+// Corvanta Reels in a browser: a terminal (xterm.js) on a WebSocket that websockify turns into
+// a telnet connection to the front end (reels-login telnet, behind socat or systemd).
+//
+// The page speaks the little telnet the door needs: it takes telnet's commands out of what
+// comes, agrees to the front end's and the door's echo and suppressed go-ahead, tells the
+// window's size when the door asks for it (NAWS) and whenever it changes, and refuses every
+// other option. Every key leaves as a binary frame: websockify closes the call on a text frame.
+// The terminal is 80x25 in the largest font that fits the window; a window too small for that
+// even in the smallest font gets the columns and rows that fit, and the door, told the size,
+// says the window is too small. When the call ends the page says so, and Enter calls again.
+'use strict';
+
+(() => {
+  const kColumns = 80;
+  const kRows = 25;
+  const kLargestFont = 24;  // pixels
+  const kSmallestFont = 10;
+  // The PC's sixteen colours, which ANSI art is drawn in; black is black.
+  const kTheme = {
+    background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
+    black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
+    blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
+    brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55',
+    brightYellow: '#ffff55', brightBlue: '#5555ff', brightMagenta: '#ff55ff',
+    brightCyan: '#55ffff', brightWhite: '#ffffff',
+  };
+
+  const IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+  const ECHO = 1, SGA = 3, NAWS = 31;
+
+  // Telnet on the caller's side. `send` takes bytes for the line; `size` gives the terminal's
+  // columns and rows. Negotiation follows RFC 1143: an option already in the state asked for is
+  // not answered, so no two sides loop.
+  class Telnet {
+    constructor(send, size) {
+      this.send = send;
+      this.size = size;
+      this.state = 'data';
+      this.verb = 0;
+      this.his = new Set();  // options the other side has on: echo, suppressed go-ahead
+      this.tellsSize = false;
+      this.toldSize = '';
+    }
+
+    // The screen's bytes of what came, telnet's commands taken out; a subnegotiation is read
+    // to its end and dropped, so nothing is held of it.
+    receive(bytes) {
+      const screen = new Uint8Array(bytes.length);
+      let length = 0;
+      for (const byte of bytes) {
+        switch (this.state) {
+          case 'data':
+            if (byte === IAC) this.state = 'iac';
+            else screen[length++] = byte;
+            break;
+          case 'iac':
+            if (byte === IAC) {
+              screen[length++] = IAC;
+              this.state = 'data';
+            } else if (byte >= WILL && byte <= DONT) {
+              this.verb = byte;
+              this.state = 'option';
+            } else {
+              this.state = byte === SB ? 'sub' : 'data';  // any other command shows nothing
+            }
+            break;
+          case 'option':
+            this.negotiate(this.verb, byte);
+            this.state = 'data';
+            break;
+          case 'sub':
+            if (byte === IAC) this.state = 'sub-iac';
+            break;
+          case 'sub-iac':
+            this.state = byte === SE ? 'data' : 'sub';
+            break;
+        }
+      }
+      return screen.subarray(0, length);
+    }
+
+    negotiate(verb, option) {
+      if (verb === WILL) {
+        if (option !== ECHO && option !== SGA) {
+          this.send([IAC, DONT, option]);
+        } else if (!this.his.has(option)) {
+          this.his.add(option);
+          this.send([IAC, DO, option]);
+        }
+      } else if (verb === WONT) {
+        if (this.his.delete(option)) this.send([IAC, DONT, option]);
+      } else if (verb === DO) {
+        if (option !== NAWS) {
+          this.send([IAC, WONT, option]);
+        } else if (!this.tellsSize) {
+          this.tellsSize = true;
+          this.send([IAC, WILL, NAWS]);
+          this.tellSize();
+        }
+      } else if (option === NAWS && this.tellsSize) {  // DONT NAWS
+        this.tellsSize = false;
+        this.toldSize = '';
+        this.send([IAC, WONT, NAWS]);
+      }
+    }
+
+    // The window's size, once the other side asked for it, and again whenever it changes.
+    tellSize() {
+      const [columns, rows] = this.size();
+      if (!this.tellsSize || this.toldSize === `${columns}x${rows}`) return;
+      this.toldSize = `${columns}x${rows}`;
+      const told = [IAC, SB, NAWS];
+      for (const byte of [columns >> 8, columns & 255, rows >> 8, rows & 255]) {
+        told.push(byte);
+        if (byte === IAC) told.push(IAC);
+      }
+      this.send(told.concat([IAC, SE]));
+    }
+  }
+
+  const place = document.getElementById('casino');
+  const terminal = new Terminal({
+    cols: kColumns,
+    rows: kRows,
+    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+    fontSize: kLargestFont,
+    theme: kTheme,
+    scrollback: 0,
+  });
+  terminal.open(place);
+  window.reels = {terminal};  // for the page's tests, which read what the terminal shows
+
+  // 80x25 in the largest font that fits; past the smallest font, the columns and rows that fit.
+  function fit() {
+    const room = place.getBoundingClientRect();
+    const screen = terminal.element.querySelector('.xterm-screen');
+    let drawn = null;
+    for (let font = kLargestFont; font >= kSmallestFont; --font) {
+      terminal.options.fontSize = font;
+      if (terminal.cols !== kColumns || terminal.rows !== kRows) terminal.resize(kColumns, kRows);
+      drawn = screen.getBoundingClientRect();
+      if (drawn.width <= room.width && drawn.height <= room.height) return;
+    }
+    const columns = Math.floor(room.width / (drawn.width / kColumns));
+    const rows = Math.floor(room.height / (drawn.height / kRows));
+    terminal.resize(Math.max(20, Math.min(kColumns, columns)), Math.max(5, Math.min(kRows, rows)));
+  }
+
+  const encoder = new TextEncoder();
+  let socket = null;
+  let telnet = null;
+  let calling = false;  // a call is open or opening; otherwise Enter calls again
+
+  function call() {
+    calling = true;
+    terminal.reset();
+    const address = new URL('websockify', location.href);
+    address.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
+    const line = new WebSocket(address, ['binary']);
+    line.binaryType = 'arraybuffer';
+    const send = (bytes) => {
+      if (line.readyState === WebSocket.OPEN) line.send(new Uint8Array(bytes));
+    };
+    telnet = new Telnet(send, () => [terminal.cols, terminal.rows]);
+    let answered = false;
+    line.onopen = () => {
+      answered = true;
+    };
+    line.onmessage = (event) => terminal.write(telnet.receive(new Uint8Array(event.data)));
+    line.onclose = () => {
+      if (socket !== line) return;
+      calling = false;
+      const said = answered ? 'The casino has hung up.' : 'The casino did not answer.';
+      terminal.write(`\x1b[0m\r\n\r\n${said} Press Enter to call again.\r\n`);
+    };
+    socket = line;
+  }
+
+  terminal.onData((keys) => {
+    if (calling) {
+      if (socket.readyState === WebSocket.OPEN) socket.send(encoder.encode(keys));
+    } else if (keys === '\r') {
+      call();
+    }
+  });
+  let refit = 0;
+  window.addEventListener('resize', () => {
+    cancelAnimationFrame(refit);
+    refit = requestAnimationFrame(() => {
+      fit();
+      if (telnet) telnet.tellSize();
+    });
+  });
+
+  fit();
+  call();
+  terminal.focus();
+})();
