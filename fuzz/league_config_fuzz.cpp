@@ -1,6 +1,7 @@
 // LEAGUE.CFG as the door reads it: whatever it holds, a configuration read from it is one the
-// league can use, its names are safe for screens and files and fit the league's board, and
-// every member is reached directly or through a hub that is a member.
+// league can use, its names are safe for screens and files, whole within their bound and cut to
+// fit the league's board on the screen, and every member is reached directly or through a hub
+// that is a member.
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(config.outbound.is_absolute() && config.inbound.is_absolute() &&
                 config.secret.is_absolute());
   for (const Member& member : config.members) {
-    fuzz::Require(!member.name.empty() && member.name.size() <= kBoardNameWidth);
+    fuzz::Require(!member.name.empty() && member.name.size() <= kMaxNameBytes);
+    fuzz::Require(BoardName(member.name).size() <= kBoardNameWidth);
     for (const char c : member.name) fuzz::Require(static_cast<unsigned char>(c) >= 32 && c != 127);
   }
   // The hub and the members it reaches are members; every member's route is a member.
