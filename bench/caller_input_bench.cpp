@@ -30,7 +30,8 @@ void BM_PastedBlock(benchmark::State& state) {
     for (std::string key; !(key = input.TakeKey(0.0)).empty();) ++keys;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * paste.size()));
-  state.counters["keys"] = static_cast<double>(keys / static_cast<std::int64_t>(state.iterations()));
+  state.counters["keys"] =
+      static_cast<double>(keys / static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_PastedBlock)->ArgName("telnet")->Arg(0)->Arg(1);
 

@@ -236,11 +236,11 @@ SaveFigures Saves(int nodes, int saves, SaveKind kind, bool print) {
   std::sort(took.begin(), took.end());
   if (print) {
     std::printf(
-      "{\"figure\": \"nodes_saving\", \"nodes\": %d, \"saves_each\": %d, \"seconds\": %.3f, "
-      "\"saves_per_second\": %.1f, \"median_save_seconds\": %.6f, \"p99_save_seconds\": %.6f, "
-      "\"slowest_save_seconds\": %.6f, \"records_right\": %d}\n",
-      nodes, saves, seconds, static_cast<double>(took.size()) / seconds, took[took.size() / 2],
-      took[took.size() * 99 / 100], took.back(), right);
+        "{\"figure\": \"nodes_saving\", \"nodes\": %d, \"saves_each\": %d, \"seconds\": %.3f, "
+        "\"saves_per_second\": %.1f, \"median_save_seconds\": %.6f, \"p99_save_seconds\": %.6f, "
+        "\"slowest_save_seconds\": %.6f, \"records_right\": %d}\n",
+        nodes, saves, seconds, static_cast<double>(took.size()) / seconds, took[took.size() / 2],
+        took[took.size() * 99 / 100], took.back(), right);
   }
   return {took[took.size() / 2], took.back(), right == nodes};
 }

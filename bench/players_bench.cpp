@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "terminal/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/linux_platform.h"
 #include "records/player_file.h"
 #include "records/player_table.h"
 #include "records/players.h"
 #include "terminal/door.h"
+#include "terminal/game_state.h"
 
 namespace corvreel {
 namespace {

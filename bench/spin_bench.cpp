@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/game_state.h"
 #include "game/random.h"
 #include "game/reels.h"
 #include "game/screen_texts.h"
 #include "game/spin.h"
 #include "platform/fake/fake_platform.h"
 #include "terminal/door.h"
+#include "terminal/game_state.h"
 
 namespace corvreel {
 namespace {

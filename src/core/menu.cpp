@@ -210,9 +210,9 @@ struct MenuCommand {
   MenuStep (*act)(Visit&);
 };
 constexpr MenuCommand kCommands[] = {
-    {"Q", Quit},     {"C", ChangeMachine}, {"B", BetKey},     {"S", CycleSound},
-    {"T", MusicOn},  {"H", Instructions},  {"V", Scoreboard}, {"M", MaximumBetKey},
-    {"\r", PlayKey}, {" ", PlayKey},     {"L", LeagueBoard},
+    {"Q", Quit},     {"C", ChangeMachine}, {"B", BetKey},      {"S", CycleSound},
+    {"T", MusicOn},  {"H", Instructions},  {"V", Scoreboard},  {"M", MaximumBetKey},
+    {"\r", PlayKey}, {" ", PlayKey},       {"L", LeagueBoard},
 };
 
 // The bet and the cash on row 12, then one key and what it asks for.

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/game_state.h"
 #include "terminal/door.h"
+#include "terminal/game_state.h"
 
 namespace corvreel {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/link_opener.h"
 #include "handover/command_line.h"
+#include "platform/link_opener.h"
 #include "terminal/door.h"
 
 namespace corvreel {

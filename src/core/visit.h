@@ -19,7 +19,7 @@ struct Visit {
   // The machine screen in view before its parts were drawn: each redraw of the machine forgets
   // what spins drew after it, so the screen kept for drawing it again whole stays small.
   std::optional<ScreenMark> machine_screen;
-  std::optional<RecordLock> own_visit;         // the player's visit marker, held to the end
+  std::optional<RecordLock> own_visit;  // the player's visit marker, held to the end
   // The visit has ended: its record is kept (or it had none to keep). From here on a hang-up
   // ends the program quietly.
   bool ended = false;

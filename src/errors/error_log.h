@@ -16,10 +16,10 @@ inline constexpr std::size_t kWordsWidth = 200;
 
 struct FailureContext {
   int code = 0;
-  int location = 0;      // the source line that raised the failure
-  int code_address = 0;  // the number of the source file that raised it (SourceFileNumber)
-  std::string device;    // the device or file that failed, empty when none did
-  std::string words;     // the failure's own text: what failed, the system's reason, the file
+  int location = 0;       // the source line that raised the failure
+  int code_address = 0;   // the number of the source file that raised it (SourceFileNumber)
+  std::string device;     // the device or file that failed, empty when none did
+  std::string words;      // the failure's own text: what failed, the system's reason, the file
   std::string raised_at;  // "handover/config.cpp:142", where it was raised; empty when not known
 };
 

@@ -15,8 +15,16 @@
 namespace corvreel {
 
 struct CommandLine {
-  enum class Action { kVisit, kCheck, kHelp, kVersion, kMistake,
-                      kLeagueKeygen, kLeagueSend, kLeagueSync };
+  enum class Action {
+    kVisit,
+    kCheck,
+    kHelp,
+    kVersion,
+    kMistake,
+    kLeagueKeygen,
+    kLeagueSend,
+    kLeagueSync
+  };
   Action action = Action::kVisit;
   // The words that are not options, joined by blanks: empty, a configuration file name or /L.
   std::string tail;

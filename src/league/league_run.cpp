@@ -172,8 +172,7 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
   return result;
 }
 
-int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
-                  double lock_wait) {
+int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock, double lock_wait) {
   const auto lock = LockLeague(dir, clock, lock_wait);
   return lock ? FlushPending(dir, config, clock) : 0;
 }

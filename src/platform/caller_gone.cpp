@@ -37,8 +37,7 @@ void ThrowCallerGone(const std::string& line, GoneCause cause, std::string_view 
 }
 
 void JudgeLineFailure(Failure& failure, Link& link) {
-  const bool line_failed =
-      failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo;
+  const bool line_failed = failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo;
   if (line_failed && (link.ModemStatus() & kCarrierDetect) == 0) failure.caller_gone = true;
 }
 

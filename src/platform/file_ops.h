@@ -22,8 +22,9 @@ inline constexpr mode_t kNewFileMode = 0666;
 // made some other way (mkstemp makes its files private) and given its mode by hand.
 mode_t Umasked(mode_t mode);
 
-// Makes the file with `content` and `mode` (less the umask), flushed to disk; false, with nothing changed, when a
-// file of that name is there already. Other failures throw a Failure naming `device`.
+// Makes the file with `content` and `mode` (less the umask), flushed to disk; false, with nothing
+// changed, when a file of that name is there already. Other failures throw a Failure naming
+// `device`.
 bool CreateNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
                    const std::string& device);
 

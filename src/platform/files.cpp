@@ -11,9 +11,7 @@
 #include "platform/failure.h"
 
 namespace corvreel {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
                                               std::string_view name) {

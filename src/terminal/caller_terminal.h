@@ -9,9 +9,9 @@
 
 #include "platform/platform.h"
 #include "terminal/caller_input.h"
-#include "terminal/line_reader.h"
 #include "terminal/caller_settings.h"
 #include "terminal/keys.h"
+#include "terminal/line_reader.h"
 #include "terminal/screens.h"
 #include "terminal/terminal_probe.h"
 
@@ -31,7 +31,12 @@ class CallerTerminal {
   // is decided here.
   CallerTerminal(Platform& io, LocalKeys& keys, CallerInput& caller, LineReader& line,
                  Screens& screens, CallerSettings& settings)
-      : io_(io), keys_(keys), caller_(caller), line_(line), screens_(screens), settings_(settings) {}
+      : io_(io),
+        keys_(keys),
+        caller_(caller),
+        line_(line),
+        screens_(screens),
+        settings_(settings) {}
 
   // The caller's screens and keys in this character set from now on.
   void UseCharset(CharsetChoice charset);

@@ -65,12 +65,12 @@ struct SessionState {
   std::string MenuEcho;          // echo flag of the menu and the events: "N"
 
   // Further fields of the start-up, the player file, the events and the error trap.
-  float NameColumn = 0;           // column of the caller's name on the first screen
-  std::string PlayerFileDate;     // first line of the player file
-  bool PlayerLoaded = false;      // set by the first load of the player file
-  bool Played = false;            // a play was attempted: from then on a hang-up keeps the record
-  std::string MugResult;          // the mugger's outcome line, 40 characters
-  int DeviceTimeoutRetries = 0;   // device time-outs retried so far in this run
+  float NameColumn = 0;          // column of the caller's name on the first screen
+  std::string PlayerFileDate;    // first line of the player file
+  bool PlayerLoaded = false;     // set by the first load of the player file
+  bool Played = false;           // a play was attempted: from then on a hang-up keeps the record
+  std::string MugResult;         // the mugger's outcome line, 40 characters
+  int DeviceTimeoutRetries = 0;  // device time-outs retried so far in this run
 
   // Screen and sound texts, prepared once at start-up.
   std::string MessageRowFrame;

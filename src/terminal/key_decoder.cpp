@@ -22,7 +22,6 @@ constexpr std::size_t kLongestSequence = 32;
 // The terminal answers kept for whoever asked.
 constexpr std::size_t kAnswersKept = 16;
 
-
 bool IsFinalByte(unsigned char byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }

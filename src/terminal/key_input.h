@@ -9,10 +9,10 @@
 
 #include "platform/platform.h"
 #include "terminal/caller_input.h"
-#include "terminal/line_reader.h"
 #include "terminal/caller_terminal.h"
 #include "terminal/game_state.h"
 #include "terminal/keys.h"
+#include "terminal/line_reader.h"
 #include "terminal/screens.h"
 #include "terminal/watchdog.h"
 

@@ -84,12 +84,24 @@ Tune ParseTune(std::string_view text) {
           }
         }
         break;
-      case 'T': tempo = std::max(32, number(tempo)); break;
-      case 'O': octave = std::clamp(number(octave), kLowestOctave, kHighestOctave); break;
-      case 'L': length = std::max(1, number(length)); break;
-      case '>': octave = std::min(kHighestOctave, octave + 1); break;
-      case '<': octave = std::max(kLowestOctave, octave - 1); break;
-      case 'P': tune.notes.push_back({0.0, seconds(number(length))}); break;
+      case 'T':
+        tempo = std::max(32, number(tempo));
+        break;
+      case 'O':
+        octave = std::clamp(number(octave), kLowestOctave, kHighestOctave);
+        break;
+      case 'L':
+        length = std::max(1, number(length));
+        break;
+      case '>':
+        octave = std::min(kHighestOctave, octave + 1);
+        break;
+      case '<':
+        octave = std::max(kLowestOctave, octave - 1);
+        break;
+      case 'P':
+        tune.notes.push_back({0.0, seconds(number(length))});
+        break;
       default:
         if (command >= 'A' && command <= 'G') {
           int semitone = kSemitone[command - 'A'];

@@ -19,7 +19,8 @@ inline constexpr double kAnsiNotice = 3.0;          // the caller reads why ANSI
 
 class Pacer {
  public:
-  Pacer(Platform& io, LocalKeys& keys, Screens& screens) : io_(io), keys_(keys), screens_(screens) {}
+  Pacer(Platform& io, LocalKeys& keys, Screens& screens)
+      : io_(io), keys_(keys), screens_(screens) {}
 
   // A pause in whole clock ticks: s seconds wait for round(s × 18.2065) changes of the tick
   // count, so its first tick may be partial.

@@ -153,8 +153,7 @@ void Screens::Write() {
     // UTF-8 goes out in pieces of whole characters that a translating host reads whole.
     std::string_view rest = sending_;
     while (!rest.empty()) {
-      const std::size_t piece =
-          utf8_ ? WholeCharactersWithin(rest, kUtf8WriteLimit) : rest.size();
+      const std::size_t piece = utf8_ ? WholeCharactersWithin(rest, kUtf8WriteLimit) : rest.size();
       WriteLink(rest.substr(0, piece));
       rest.remove_prefix(piece);
     }

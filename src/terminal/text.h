@@ -10,7 +10,9 @@
 namespace corvreel {
 
 // Nearest whole number, halves to even (2.5 gives 2, 3.5 gives 4).
-constexpr double RoundHalfEven(double value) { return NearestWhole(value); }
+constexpr double RoundHalfEven(double value) {
+  return NearestWhole(value);
+}
 
 // A whole number as the game writes it in texts and files: a leading blank for zero and above, a
 // minus sign otherwise, then the digits (1000 gives " 1000", -5 gives "-5").
@@ -27,6 +29,5 @@ std::string PlainNumber(double value);
 // "250XY" gives 250). A text that does not start with a number gives 0. Infinity or not-a-number
 // comes back as such, for the caller to refuse.
 double ReadNumber(std::string_view text);
-
 
 }  // namespace corvreel

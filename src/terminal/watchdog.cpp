@@ -71,9 +71,8 @@ double Watchdog::NextDue() {
 }
 
 double Watchdog::WriteLimit() {
-  const double visit_end =
-      std::min(s_.SessionStart + 60.0 * static_cast<double>(s_.MinutesAllowed),
-               static_cast<double>(s_.LastKeyTime) + kIdleLimit);
+  const double visit_end = std::min(s_.SessionStart + 60.0 * static_cast<double>(s_.MinutesAllowed),
+                                    static_cast<double>(s_.LastKeyTime) + kIdleLimit);
   return std::max(visit_end - VisitClock(), kShortestWriteLimit);
 }
 

@@ -6,13 +6,27 @@
 
 extern "C" {
 
-int inflateInit_(z_streamp, const char*, int) { return Z_VERSION_ERROR; }
-int deflateInit_(z_streamp, int, const char*, int) { return Z_VERSION_ERROR; }
+int inflateInit_(z_streamp, const char*, int) {
+  return Z_VERSION_ERROR;
+}
+int deflateInit_(z_streamp, int, const char*, int) {
+  return Z_VERSION_ERROR;
+}
 // Never reached: no stream is ever started.
-int inflate(z_streamp, int) { return Z_STREAM_ERROR; }
-int deflate(z_streamp, int) { return Z_STREAM_ERROR; }
-int inflateEnd(z_streamp) { return Z_STREAM_ERROR; }
-int deflateEnd(z_streamp) { return Z_STREAM_ERROR; }
-const char* zError(int) { return "telnet compression is not offered"; }
+int inflate(z_streamp, int) {
+  return Z_STREAM_ERROR;
+}
+int deflate(z_streamp, int) {
+  return Z_STREAM_ERROR;
+}
+int inflateEnd(z_streamp) {
+  return Z_STREAM_ERROR;
+}
+int deflateEnd(z_streamp) {
+  return Z_STREAM_ERROR;
+}
+const char* zError(int) {
+  return "telnet compression is not offered";
+}
 
 }  // extern "C"

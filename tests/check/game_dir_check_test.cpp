@@ -417,13 +417,15 @@ TEST_F(CheckTest, EverySettingTheDoorDoesNotTakeIsNamedWithTheWordsItTakes) {
   const Case cases[] = {
       {"CORVREEL_LINE", "stdio", ""},
       {"CORVREEL_LINE", "STDIO", ""},
-      {"CORVREEL_LINE", "bogus", "CORVREEL_LINE is \"bogus" + takes + "stdio, and keeps its "
-                                 "default. Give stdio."},
+      {"CORVREEL_LINE", "bogus",
+       "CORVREEL_LINE is \"bogus" + takes +
+           "stdio, and keeps its "
+           "default. Give stdio."},
       {"CORVREEL_TELNET", "Off", ""},
       {"CORVREEL_TELNET", "yes", "CORVREEL_TELNET is \"yes" + takes + "on or off"},
       {"CORVREEL_CONSOLE_CHARSET", "utf8", ""},
-      {"CORVREEL_CONSOLE_CHARSET", "UTF8", "CORVREEL_CONSOLE_CHARSET is \"UTF8" + takes +
-                                               "cp437 or utf8"},
+      {"CORVREEL_CONSOLE_CHARSET", "UTF8",
+       "CORVREEL_CONSOLE_CHARSET is \"UTF8" + takes + "cp437 or utf8"},
       {"CORVREEL_CALLER_CHARSET", "UTF-8", ""},
       {"CORVREEL_CALLER_CHARSET", "latin1",
        "CORVREEL_CALLER_CHARSET is \"latin1" + takes + "cp437, utf8, utf-8 or auto"},

@@ -37,7 +37,9 @@ struct EndOfVisitTest : RecordsTest {
     Forget();
   }
   // Runs the end of the visit to the program's end, as the program runs it.
-  void End() { EXPECT_EQ(RunVisit(visit, [this] { EndSession(visit); }), 0); }
+  void End() {
+    EXPECT_EQ(RunVisit(visit, [this] { EndSession(visit); }), 0);
+  }
   static constexpr const char* kSaved =
       "12-01-1994\r\n"
       "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
@@ -53,8 +55,9 @@ TEST_F(EndOfVisitTest, IdleTimeOutSavesAndSaysGoodbyeWithoutTheBoard) {
   EXPECT_EQ(PlayersFile(), kSaved);
   const std::string shown = Caller();
   EXPECT_EQ(shown.find(kQuestion), std::string::npos);
-  EXPECT_NE(ReadFile(dir / "BLT.").find("           2 LUCKY JANE                   6,400    "
-                                        "12-10-1994    214"),
+  EXPECT_NE(ReadFile(dir / "BLT.")
+                .find("           2 LUCKY JANE                   6,400    "
+                      "12-10-1994    214"),
             std::string::npos);
   EXPECT_EQ(shown, "\x1b[23;1H\n\r" + state.GoodbyeScreen + kIdleNotice + "\x1b[24;1H\x1b[0m\n\r");
   EXPECT_NEAR(machine.clock.Monotonic() - start, 4.0, 0.1);
@@ -143,8 +146,7 @@ TEST_F(EndOfVisitTest, AHangUpKeepsWhatWasPlayedAndOtherFailuresKeepNothing) {
     };
   };
   const Case cases[] = {
-      {"a hang-up after a play", [] { throw Gone(); }, true, kSaved,
-       "ERROR: 99  LINE: "},
+      {"a hang-up after a play", [] { throw Gone(); }, true, kSaved, "ERROR: 99  LINE: "},
       {"a hang-up before any play", [] { throw Gone(); }, false, unsaved, "ERROR: 99  LINE: "},
       {"a modem's time-out with the carrier down", line_ends(HangUp::kModemTimeOut), true, kSaved,
        "ERROR: 24  LINE: "},

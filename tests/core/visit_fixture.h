@@ -212,10 +212,10 @@ struct VisitRig {
   fake::FakeMachine machine;
   ScriptedPerson person{machine};
   SessionState state;
-  Door door{
-      state,
-      Platform{machine.clock, machine.random, person, machine.keyboard, machine.console, machine.speaker, nullptr},
-      dir};
+  Door door{state,
+            Platform{machine.clock, machine.random, person, machine.keyboard, machine.console,
+                     machine.speaker, nullptr},
+            dir};
   fake::FakeLinkOpener links{machine.link};
 };
 

@@ -92,8 +92,7 @@ TEST_F(ErrorLogTest, TheWordsStayOneLineOfBoundedLength) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "Dorerror.dat");
-    WriteErrorLog(door, {57, 1, 1, "COM2:", c.words, "terminal/door.cpp:1"},
-                  ErrorDiagnostic(door));
+    WriteErrorLog(door, {57, 1, 1, "COM2:", c.words, "terminal/door.cpp:1"}, ErrorDiagnostic(door));
     const std::string log = ReadFile(dir / "Dorerror.dat");
     EXPECT_TRUE(log.ends_with("*\r\n" + c.line + "\r\n")) << log;
   }

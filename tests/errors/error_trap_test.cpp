@@ -286,11 +286,10 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapIsToldOnStandardError) {
     void Play(const std::vector<Note>&) override {}
     void Beep() override { throw std::runtime_error("the speaker is gone"); }
   } speaker;
-  Door broken(
-      state,
-      Platform{machine.clock, machine.random, machine.input, machine.keyboard, machine.console,
-               speaker, &line},
-      dir);
+  Door broken(state,
+              Platform{machine.clock, machine.random, machine.input, machine.keyboard,
+                       machine.console, speaker, &line},
+              dir);
   CapturedStandardError standard_error(dir / "stderr.txt");
   EXPECT_EQ(RunWithErrorTrap(broken, [] { throw Failure(code::kDiskFull, "Player.$$$", "full"); }),
             kFatalStatus);

@@ -65,8 +65,12 @@ TEST(NameQuestion, TakesTheNameAsCallersTypeIt) {
        std::string(30, 'b'),
        std::string(30, 'b') + "\r\n"},
       {"no Enter yet", telnet, {"Ann"}, false, "Ann", "Ann"},
-      {"a read of more keys than a decoder keeps", telnet, {std::string(200, '*') + "Ann\r"}, true,
-       "Ann", "Ann\r\n"},
+      {"a read of more keys than a decoder keeps",
+       telnet,
+       {std::string(200, '*') + "Ann\r"},
+       true,
+       "Ann",
+       "Ann\r\n"},
       // The client's negotiation never becomes part of the name. Its agreement to the offers
       // needs no answer; what it offers besides is refused, its window's size above all, so that
       // it tells the size to the door when the door asks.

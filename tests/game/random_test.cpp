@@ -133,7 +133,10 @@ TEST(SystemRandomTest, ReelsEventsAndPayoutsComeAsOftenAsTheRulesSay) {
   std::map<long, long> events;
   for (std::size_t i = 1; i < rolls.size(); ++i) {
     const int now = rolls[i], before = rolls[i - 1];
-    ++events[now == 1 && before < 3 ? 1 : now == 6 && before == 2 ? 2 : now == 4 && before == 1 ? 3 : 0];
+    ++events[now == 1 && before < 3    ? 1
+             : now == 6 && before == 2 ? 2
+             : now == 4 && before == 1 ? 3
+                                       : 0];
   }
   EXPECT_LT(ChiSquare(events, {{0, 0.96}, {1, 0.02}, {2, 0.01}, {3, 0.01}}, kRolls - 1),
             ChiSquareBound(3));
@@ -162,10 +165,10 @@ TEST(SystemRandomTest, TwoDoorsAtTheSameMomentDrawDifferentReels) {
     SessionState state;
     Door door;
     explicit Node(bool from_system)
-        : door(state, Platform{machine.clock, from_system ? static_cast<RandomSource&>(system)
-                                                          : machine.random,
-                               machine.input, machine.keyboard, machine.console,
-                               machine.speaker, &machine.link}) {
+        : door(state, Platform{machine.clock,
+                               from_system ? static_cast<RandomSource&>(system) : machine.random,
+                               machine.input, machine.keyboard, machine.console, machine.speaker,
+                               &machine.link}) {
       PrepareScreenTexts(state);
       state.CommPort = "COM2:";
       state.MinutesAllowed = 60;

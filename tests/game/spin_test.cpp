@@ -282,9 +282,9 @@ TEST_F(SpinTest, AHangUpAnywhereInTheSpinKeepsWhatTheWholeSpinPays) {
     std::int32_t cash_after;
   };
   state.SpeedFactor = 1;  // every frame goes out in a write of its own
-  for (const Case& spin : {Case{{0, C, C, B}, false, 1000 + 7 * 100 * C},
-                           Case{{0, P, C, E}, false, 1000 - 100},
-                           Case{{B, P, E, C}, true, 1000 + 10 * 100 * B}}) {
+  for (const Case& spin :
+       {Case{{0, C, C, B}, false, 1000 + 7 * 100 * C}, Case{{0, P, C, E}, false, 1000 - 100},
+        Case{{B, P, E, C}, true, 1000 + 10 * 100 * B}}) {
     const std::uint32_t seed = StateGiving(spin.draws);
     machine.link.writes = 0;
     state.Cash = 1000;

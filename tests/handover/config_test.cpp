@@ -128,13 +128,10 @@ TEST_F(ConfigTest, NoDropFileAndZeroOrUnreadableValuesAreRefused) {
     std::string drop_file_option;
     bool refused;
   } cases[] = {
-      {"DOOR.SYS\n60\n50\n1\n\n\n", "", false},
-      {"\n60\n50\n1\n\n\n", "", true},
+      {"DOOR.SYS\n60\n50\n1\n\n\n", "", false},       {"\n60\n50\n1\n\n\n", "", true},
       {"\n60\n50\n1\n\n\n", "NODE2/DOOR.SYS", false},  // the command line names it
-      {"DOOR.SYS\n0\n50\n1\n\n\n", "", true},
-      {"DOOR.SYS\n60\n0\n1\n\n\n", "", true},
-      {"DOOR.SYS\n60\n50\n0\n\n\n", "", true},
-      {"DOOR.SYS\nsixty\n50\n1\n\n\n", "", true},
+      {"DOOR.SYS\n0\n50\n1\n\n\n", "", true},         {"DOOR.SYS\n60\n0\n1\n\n\n", "", true},
+      {"DOOR.SYS\n60\n50\n0\n\n\n", "", true},        {"DOOR.SYS\nsixty\n50\n1\n\n\n", "", true},
       {"DOOR.SYS\n1E999\n50\n1\n\n\n", "", true},  // too large to hold: no limit at all
   };
   for (const auto& c : cases) {

@@ -50,8 +50,8 @@ TEST_F(Door32Test, TheLineHandedOverIsOpenedAsItIsAndNamedByThePlatform) {
     std::string described;  // what the line is called until the platform has opened it
   };
   const Case cases[] = {
-      {"0", "0", 0, 0, "STDIO"},     {"0", "-1", 0, -1, "STDIO"}, {"2", "-1", 2, -1, "SOCKET"},
-      {"2", "7", 2, 7, "SOCKET"},    {"1", "4", 1, 4, "SERIAL"},  {"9", "4", 0, 4, "STDIO"},
+      {"0", "0", 0, 0, "STDIO"},  {"0", "-1", 0, -1, "STDIO"}, {"2", "-1", 2, -1, "SOCKET"},
+      {"2", "7", 2, 7, "SOCKET"}, {"1", "4", 1, 4, "SERIAL"},  {"9", "4", 0, 4, "STDIO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type + "/" + c.handle);

@@ -179,7 +179,8 @@ TEST_F(DropFileTest, ADropFileThatIsNoOrdinaryFileIsNamedAsSuch) {
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.code, code::kBadFileNameOnly);
-      EXPECT_EQ(std::string(failure.what()), std::string(name) + ": not an ordinary file but " + what);
+      EXPECT_EQ(std::string(failure.what()),
+                std::string(name) + ": not an ordinary file but " + what);
     }
   }
 }

@@ -29,10 +29,10 @@ std::string Visit(const MailBoard& board, const std::string& players, const std:
   machine.clock.SetDate(Today());
   testing::ScriptedPerson person(machine);
   SessionState state;
-  Door door(
-      state,
-      Platform{machine.clock, machine.random, person, machine.keyboard, machine.console, machine.speaker, nullptr},
-      board.Game());
+  Door door(state,
+            Platform{machine.clock, machine.random, person, machine.keyboard, machine.console,
+                     machine.speaker, nullptr},
+            board.Game());
   fake::FakeLinkOpener links(machine.link);
   testing::WriteFile(board.Game() / "CORVREEL.CFG", testing::Config().Text());
   testing::WriteFile(board.Game() / "DOOR.SYS",

@@ -174,8 +174,7 @@ TEST_F(LeagueTest, ACommandHandsOnAPacketOnceTheMailerLetsGoOfItsBsy) {
   testing::WriteFile(releasing.held, alive);  // held for good this time
   const double start = clock.Monotonic();
   std::ostringstream held, held_err;
-  EXPECT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueSend, game, clock, held, held_err),
-            0);
+  EXPECT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueSend, game, clock, held, held_err), 0);
   EXPECT_NE(held.str().find("1 members' mail was busy"), std::string::npos) << held.str();
   EXPECT_LE(clock.Monotonic() - start, 8.0) << "a held .bsy keeps a command a few seconds at most";
   std::filesystem::remove(releasing.held);

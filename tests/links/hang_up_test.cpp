@@ -52,8 +52,8 @@ std::set<long> MoneyAfterOneSpin() {
 struct HangUpTest : ::testing::Test {
   fs::path dir = GameDir("hang-up", "COM1");
   Loopback line;
-  DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
-                   {"--dropfile", "door32.sys"}};
+  DoorProcess door{
+      dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()}, {"--dropfile", "door32.sys"}};
   Terminal client{line.client};
   std::size_t spun_at = 0;  // what the caller had received when the handle was pulled
 

@@ -19,8 +19,8 @@ namespace {
 // The door on the caller's socket, its sysop's screen in a log.
 struct HostileTest : ::testing::Test {
   fs::path dir = GameDir("hostile", "COM1");
-  DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
-                   {"--dropfile", "door32.sys"}};
+  DoorProcess door{
+      dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()}, {"--dropfile", "door32.sys"}};
 
   void Start(Loopback& line) {
     WriteFile(dir / "door32.sys", Door32Sys());
@@ -89,7 +89,8 @@ struct StoppedReader {
   // connection was made, not before.
   StoppedReader(const std::string& name, bool shrunk)
       : dir(GameDir(name, "COM1")),
-        door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
+        door{dir,
+             {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
              {"--dropfile", "door32.sys"}},
         line(shrunk ? 0 : 4096) {
     if (shrunk) {
@@ -172,8 +173,8 @@ TEST(HostileLeaving, AHangUpDuringASpinEndsTheDoorWithinAFrame) {
     SCOPED_TRACE(leaving.name);
     const fs::path dir = GameDir("leaving", "COM1");
     WriteFile(dir / "door32.sys", Door32Sys());
-    DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
-                     {"--dropfile", "door32.sys"}};
+    DoorProcess door{
+        dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()}, {"--dropfile", "door32.sys"}};
     Loopback line;
     StartOnSocket(door, line);
     Terminal client(line.client);

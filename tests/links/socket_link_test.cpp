@@ -22,8 +22,8 @@ struct SocketLineTest : ::testing::Test {
   Loopback line;
   // With the caller on the socket, the sysop's screen is where CORVREEL_CONSOLE says, never the
   // door's standard output.
-  DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
-                   {"--dropfile", "door32.sys"}};
+  DoorProcess door{
+      dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()}, {"--dropfile", "door32.sys"}};
 
   void SetUp() override {
     WriteFile(dir / "door32.sys", Door32Sys());

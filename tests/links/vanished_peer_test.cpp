@@ -166,8 +166,8 @@ void Vanish(When when, Line line, Network& network, const fs::path& dir, Outcome
     std::snprintf(outcome.failed, sizeof outcome.failed, "%s", what.c_str());
   };
   WriteFile(dir / "door32.sys", Door32Sys());
-  DoorProcess door{dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()},
-                   {"--dropfile", "door32.sys"}};
+  DoorProcess door{
+      dir, {"CORVREEL_CONSOLE=" + (dir / "console.txt").string()}, {"--dropfile", "door32.sys"}};
   door.Inherit(network.door, kHandle);
   door.StartDetached("stdout.txt");
   close(network.door);

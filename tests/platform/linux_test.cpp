@@ -150,9 +150,9 @@ TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
 }
 
 TEST(Signals, AFileSizeLimitIsTheFileTooLargeFailureNotADeath) {
-  // ulimit -f: the write past the limit must fail as the file-size limit (not a full disk), with the old file
-  // whole and no temporary left, instead of the kernel's SIGXFSZ killing the door mid-write;
-  // for a file flushed at once and for one whose flush comes later alike.
+  // ulimit -f: the write past the limit must fail as the file-size limit (not a full disk), with
+  // the old file whole and no temporary left, instead of the kernel's SIGXFSZ killing the door
+  // mid-write; for a file flushed at once and for one whose flush comes later alike.
   const auto dir = std::filesystem::temp_directory_path() / "corvreel-file-size-limit";
   for (const bool flushed_later : {false, true}) {
     SCOPED_TRACE(flushed_later ? "flushed later" : "flushed at once");

@@ -28,14 +28,12 @@ namespace {
                    {"WholeAbove", WholeAbove(x), std::ceil(x)},
                    {"NearestWhole", NearestWhole(x), std::nearbyint(x)}};
   for (const auto& r : roundings) {
-    const bool same = std::isnan(r.library)
-                          ? std::isnan(r.ours)
-                          : std::bit_cast<std::uint64_t>(r.ours) ==
-                                std::bit_cast<std::uint64_t>(r.library);
+    const bool same = std::isnan(r.library) ? std::isnan(r.ours)
+                                            : std::bit_cast<std::uint64_t>(r.ours) ==
+                                                  std::bit_cast<std::uint64_t>(r.library);
     if (!same) {
-      return ::testing::AssertionFailure()
-             << r.name << "(" << std::hexfloat << x << ") = " << r.ours << ", the library's "
-             << r.library;
+      return ::testing::AssertionFailure() << r.name << "(" << std::hexfloat << x
+                                           << ") = " << r.ours << ", the library's " << r.library;
     }
   }
   return ::testing::AssertionSuccess();
@@ -55,17 +53,14 @@ TEST(WholeNumbers, EveryQuarterAndItsNeighboursUpToSixtyFiveThousand) {
 
 TEST(WholeNumbers, LargeClocksAndTheEdgeOfFractions) {
   constexpr double kAllWhole = 4503599627370496.0;  // 2^52
-  std::vector<double> edges = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5,
-                               std::numeric_limits<double>::denorm_min(),
-                               -std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::min(),
-                               std::numeric_limits<double>::max(),
-                               -std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::quiet_NaN(),
-                               // a year of uptime in clock ticks, and just after a tick
-                               365.0 * 86400 * 18.2065, 365.0 * 86400 * 18.2065 + 1e-9};
+  std::vector<double> edges = {
+      0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, std::numeric_limits<double>::denorm_min(),
+      -std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
+      // a year of uptime in clock ticks, and just after a tick
+      365.0 * 86400 * 18.2065, 365.0 * 86400 * 18.2065 + 1e-9};
   for (double edge : {kAllWhole, kAllWhole / 2, kAllWhole * 2, 9.2e18, 1e15}) {
     for (double sign : {1.0, -1.0}) {
       double x = sign * edge;

@@ -107,7 +107,9 @@ std::string LastMonthRow(const char* alias, const char* money, const char* date,
          "   " + std::string(4 - std::string_view(spins).size(), ' ') + spins + "\r\n";
 }
 
-void PrintTo(const RolloverCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RolloverCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RolloverTest : public RecordsTest, public ::testing::WithParamInterface<RolloverCase> {};
 
@@ -159,10 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         RolloverCase{"FirstRunEver", std::nullopt, "12-10-1994", false, ""},
         RolloverCase{"NewMonth",
                      "11-28-1994\r\nJANE DOE,LUCKY JANE, 25300, 212, 15,11-30-1994,Y\r\n",
-                     "12-01-1994", true,
-                     LastMonthRow("LUCKY JANE", "25,300", "11-30-1994", "212")},
-        RolloverCase{"SameMonth", "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n",
-                     "12-20-1994", false, ""},
+                     "12-01-1994", true, LastMonthRow("LUCKY JANE", "25,300", "11-30-1994", "212")},
+        RolloverCase{"SameMonth", "12-01-1994\r\nAL,ACE, 9, 1, 0,12-08-1994,Y\r\n", "12-20-1994",
+                     false, ""},
         RolloverCase{"SameMonthAYearLater", "12-03-1993\r\nAL,ACE, 9, 1, 0,12-08-1993,Y\r\n",
                      "12-20-1994", true, LastMonthRow("ACE", "9", "12-08-1993", "1")},
         RolloverCase{"FirstLineIsARecord", "JANE DOE,LUCKY JANE, 25300, 212, 15,12-09-1994,Y\r\n",

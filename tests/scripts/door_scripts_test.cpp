@@ -31,10 +31,9 @@ constexpr int kHandle = 5;  // the socket's descriptor, as DOOR32.SYS line 2 nam
 std::string Door32(const std::string& type, const std::string& handle, const std::string& bbs,
                    const std::string& minutes, const std::string& end) {
   std::string text;
-  for (const std::string& line : {type, handle, std::string("38400"), bbs, std::string("1"),
-                                  std::string("Jane Doe"), std::string("Jane"),
-                                  std::string("10"), minutes, std::string("1"),
-                                  std::string("1")}) {
+  for (const std::string& line :
+       {type, handle, std::string("38400"), bbs, std::string("1"), std::string("Jane Doe"),
+        std::string("Jane"), std::string("10"), minutes, std::string("1"), std::string("1")}) {
     text += line + end;
   }
   return text;
@@ -53,7 +52,9 @@ std::string Filled(std::string text, const fs::path& bbs) {
   return testing::Replaced(std::move(text), "{bbs}", bbs.string());
 }
 
-void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.script; }
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+  *out << c.script;
+}
 
 class DoorScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -132,36 +133,65 @@ TEST_P(DoorScriptTest, TheCallerReachesTheFirstQuestionAndAHangUpEndsTheDoor) {
   EXPECT_TRUE(fs::exists(game / "door-errors.log"));
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Guides, DoorScriptTest,
     ::testing::Values(
         // Synchronet's Standard method: its environment, DOOR32.SYS with LF, 0 and -1.
-        ScriptCase{"synchronet.sh", {}, {"SBBSNODE={bbs}/node1", "SBBSNNUM=1"},
-                   "node1/DOOR32.SYS", Door32("0", "-1", "Synchronet", "30", "\n"), false},
+        ScriptCase{"synchronet.sh",
+                   {},
+                   {"SBBSNODE={bbs}/node1", "SBBSNNUM=1"},
+                   "node1/DOOR32.SYS",
+                   Door32("0", "-1", "Synchronet", "30", "\n"),
+                   false},
         // Its Socket method: type 2 and the socket's handle, telnet already taken out.
-        ScriptCase{"synchronet-socket.sh", {}, {"SBBSNODE={bbs}/node1", "SBBSNNUM=1"},
-                   "node1/DOOR32.SYS", Door32("2", std::to_string(kHandle), "Synchronet", "30",
-                                              "\n"),
+        ScriptCase{"synchronet-socket.sh",
+                   {},
+                   {"SBBSNODE={bbs}/node1", "SBBSNNUM=1"},
+                   "node1/DOOR32.SYS",
+                   Door32("2", std::to_string(kHandle), "Synchronet", "30", "\n"),
                    true},
         // ENiGMA's abracadabra: the drop file and the node as arguments, 2 and -1, CR LF.
-        ScriptCase{"enigma.sh", {"{bbs}/node1/door32.sys", "1"}, {}, "node1/door32.sys",
-                   Door32("2", "-1", "ENiGMA", "546", "\r\n"), false},
+        ScriptCase{"enigma.sh",
+                   {"{bbs}/node1/door32.sys", "1"},
+                   {},
+                   "node1/door32.sys",
+                   Door32("2", "-1", "ENiGMA", "546", "\r\n"),
+                   false},
         // WWIV's STDIO chain: %E %N; line 9 in seconds.
-        ScriptCase{"wwiv.sh", {"{bbs}/e/1/temp/door32.sys", "1"}, {}, "e/1/temp/door32.sys",
-                   Door32("0", "9", "WWIV 5.9.0", "1800", "\n"), false},
+        ScriptCase{"wwiv.sh",
+                   {"{bbs}/e/1/temp/door32.sys", "1"},
+                   {},
+                   "e/1/temp/door32.sys",
+                   Door32("0", "9", "WWIV 5.9.0", "1800", "\n"),
+                   false},
         // Magicka, stdio = true: the node and the socket as arguments, the node's door.sys.
-        ScriptCase{"magicka.sh", {"1", "9"}, {}, "node1/door.sys",
-                   testing::DoorSys("COM1:", "38400", "Jane Doe", "30", "GR"), false},
+        ScriptCase{"magicka.sh",
+                   {"1", "9"},
+                   {},
+                   "node1/door.sys",
+                   testing::DoorSys("COM1:", "38400", "Jane Doe", "30", "GR"),
+                   false},
         // Magicka, stdio = false: the raw telnet socket named in door32.sys.
-        ScriptCase{"magicka-socket.sh", {"1", std::to_string(kHandle)}, {}, "node1/door32.sys",
-                   Door32("2", std::to_string(kHandle), "Magicka", "30", "\r\n"), true},
+        ScriptCase{"magicka-socket.sh",
+                   {"1", std::to_string(kHandle)},
+                   {},
+                   "node1/door32.sys",
+                   Door32("2", std::to_string(kHandle), "Magicka", "30", "\r\n"),
+                   true},
         // Mystic: the node's temporary directory and the node.
-        ScriptCase{"mystic.sh", {"{bbs}/temp1", "1"}, {}, "temp1/DOOR32.SYS",
-                   Door32("2", "-1", "Mystic", "30", "\r\n"), false},
+        ScriptCase{"mystic.sh",
+                   {"{bbs}/temp1", "1"},
+                   {},
+                   "temp1/DOOR32.SYS",
+                   Door32("2", "-1", "Mystic", "30", "\r\n"),
+                   false},
         // Talisman: the node; a DOOR.SYS when it writes no DOOR32.SYS.
-        ScriptCase{"talisman.sh", {"1"}, {}, "node1/DOOR.SYS",
-                   testing::DoorSys("COM1:", "38400", "Jane Doe", "30", "GR"), false}),
+        ScriptCase{"talisman.sh",
+                   {"1"},
+                   {},
+                   "node1/DOOR.SYS",
+                   testing::DoorSys("COM1:", "38400", "Jane Doe", "30", "GR"),
+                   false}),
     [](const auto& test) {
       std::string name = test.param.script;
       for (char& c : name) {

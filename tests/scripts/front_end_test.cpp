@@ -88,8 +88,8 @@ class FrontEnd {
     fs::permissions(login, fs::perms::owner_all);
 
     const std::string unit = testing::ReadFile(kFrontEnd / "reels-socat.service");
-    limit = std::stoi(Setting(unit, "ExecStart").substr(
-        Setting(unit, "ExecStart").find("max-children=") + 13));
+    limit = std::stoi(
+        Setting(unit, "ExecStart").substr(Setting(unit, "ExecStart").find("max-children=") + 13));
     std::string command = Setting(unit, "ExecStart");
     const std::string socat = "/usr/bin/socat ";
     EXPECT_TRUE(command.starts_with(socat)) << command;
@@ -301,10 +301,9 @@ TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {
   const fs::path units = testing::FreshDir("units");
   for (const char* unit : {"reels-socat.service", "reels-telnet.socket", "reels-telnet@.service",
                            "reels-web.service"}) {
-    testing::WriteFile(units / unit,
-                       testing::Replaced(testing::ReadFile(kFrontEnd / unit),
-                                         "/usr/local/bin/reels-login",
-                                         (kFrontEnd / "reels-login").string()));
+    testing::WriteFile(units / unit, testing::Replaced(testing::ReadFile(kFrontEnd / unit),
+                                                       "/usr/local/bin/reels-login",
+                                                       (kFrontEnd / "reels-login").string()));
   }
   const fs::path out = units / "said";
   const std::string command = "cd '" + units.string() +

@@ -125,7 +125,8 @@ TEST_F(TelnetDoorTest, AWindowTooSmallIsSaidOnceAndOneLargeAgainDrawsTheScreenAg
       {"shorter", {{80, 23, true, false}}},
       {"smaller, smaller still, back",
        {{70, 20, true, false}, {60, 20, false, false}, {80, 24, false, true}}},
-      {"small twice: said once", {{70, 20, true, false}, {80, 25, false, true}, {40, 10, false, false}}},
+      {"small twice: said once",
+       {{70, 20, true, false}, {80, 25, false, true}, {40, 10, false, false}}},
       {"no size told (0x0)", {{0, 0, false, false}}},
   };
   for (const Case& c : cases) {
@@ -135,9 +136,15 @@ TEST_F(TelnetDoorTest, AWindowTooSmallIsSaidOnceAndOneLargeAgainDrawsTheScreenAg
     fresh.Flush();
     machine.link.sent.clear();
     for (const Step& step : c.steps) {
-      const char naws[] = {'\xff', '\xfa', 31, static_cast<char>(step.columns >> 8),
-                           static_cast<char>(step.columns & 0xFF), static_cast<char>(step.rows >> 8),
-                           static_cast<char>(step.rows & 0xFF), '\xff', '\xf0'};
+      const char naws[] = {'\xff',
+                           '\xfa',
+                           31,
+                           static_cast<char>(step.columns >> 8),
+                           static_cast<char>(step.columns & 0xFF),
+                           static_cast<char>(step.rows >> 8),
+                           static_cast<char>(step.rows & 0xFF),
+                           '\xff',
+                           '\xf0'};
       machine.link.waiting.append(naws, sizeof naws);
       machine.input.Remote("k", 0.1);
       fresh.GetKey("N");

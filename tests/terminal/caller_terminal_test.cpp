@@ -155,8 +155,7 @@ TEST_F(CallerTerminalTest, AutoAsksTheTerminalAndDecides) {
       // The late answers still count: from them on, the screen is UTF-8.
       {"UTF-8, late", Emulator(true), 3.5, CharsetChoice::kCp437, MusicDialect::kOff, 3.0,
        CharsetChoice::kUtf8},
-      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kOff, 3.0,
-       CharsetChoice::kCp437},
+      {"none", Silent, 0.0, CharsetChoice::kCp437, MusicDialect::kOff, 3.0, CharsetChoice::kCp437},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,11 +196,12 @@ TEST_F(CallerTerminalTest, ALateAnswerInTheMiddleOfAnEntryTakesNoKeyAndDrawsTheS
   // The terminal is UTF-8 after all: the screen in view is drawn again in it, the entry too,
   // and the entry goes on.
   EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kUtf8);
-  EXPECT_EQ(Sent(), std::string(TerminalProbe::Request()) +
-                        "\x1b[2J\x1b[1;44m\xc9\xcd\xbb\x1b[11;48H1\x1b[11;48H          \x1b[11;48H12" +
-                        "\x1b[0m\x1b[2J\x1b[2J\x1b[1;44m╔═╗\x1b[11;48H1\x1b[11;48H          "
-                        "\x1b[11;48H12" +
-                        "3\r");
+  EXPECT_EQ(Sent(),
+            std::string(TerminalProbe::Request()) +
+                "\x1b[2J\x1b[1;44m\xc9\xcd\xbb\x1b[11;48H1\x1b[11;48H          \x1b[11;48H12" +
+                "\x1b[0m\x1b[2J\x1b[2J\x1b[1;44m╔═╗\x1b[11;48H1\x1b[11;48H          "
+                "\x1b[11;48H12" +
+                "3\r");
 }
 
 TEST_F(CallerTerminalTest, AQuestionOverTelnetGoesAfterTheOffers) {
@@ -219,8 +219,7 @@ TEST_F(CallerTerminalTest, AQuestionOverTelnetGoesAfterTheOffers) {
   door->SetUpCallerTerminal();
   EXPECT_EQ(door->caller_settings.charset, CharsetChoice::kUtf8);
   EXPECT_EQ(door->caller_settings.music, MusicDialect::kOff);
-  EXPECT_EQ(Sent(),
-            "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f" + std::string(TerminalProbe::Request()));
+  EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f" + std::string(TerminalProbe::Request()));
 }
 
 // A telnet client that agrees to the door's offers, as the web page does (its window's size
@@ -231,7 +230,8 @@ CallerEnd::Terminal TelnetClient(CallerEnd::Terminal terminal) {
     std::string reply;
     if (bytes.starts_with(offers)) {
       bytes.remove_prefix(offers.size());
-      reply = std::string("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 18);
+      reply = std::string(
+          "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 18);
     }
     return reply + terminal(bytes);
   };
@@ -347,7 +347,9 @@ TEST_F(CallerTerminalTest, Utf8KeysSplitAcrossReadsAreOneKeyEach) {
     caller->Type(1.0, typed.substr(0, cut));
     caller->Type(1.5, typed.substr(cut));
     EXPECT_EQ(door->InputField(20, 47, 12), "AB");
-    EXPECT_EQ(Sent(), "\x1b[12;47HA\x1b[12;47H                    \x1b[12;47HA£\x08 \x08" "B\r");
+    EXPECT_EQ(Sent(),
+              "\x1b[12;47HA\x1b[12;47H                    \x1b[12;47HA£\x08 \x08"
+              "B\r");
   }
   // Three reads for the three bytes of €, then £ at a prompt.
   Connect(Silent, 0, {CharsetChoice::kUtf8, MusicDialect::kClassic});

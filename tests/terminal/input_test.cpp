@@ -242,8 +242,8 @@ TEST(LocalKeyWait, AKeyTypedAsThePromptIsSentIsTakenAtOnce) {
   SessionState state;
   state.CommPort = "LOCAL";
   state.MinutesAllowed = 60;
-  Door door(state, Platform{machine.clock, machine.random, machine.input, machine.keyboard, screen, machine.speaker,
-                            nullptr});
+  Door door(state, Platform{machine.clock, machine.random, machine.input, machine.keyboard, screen,
+                            machine.speaker, nullptr});
   door.SendText("Q to quit");
   screen.key = "q";
   door.GetKey("N");

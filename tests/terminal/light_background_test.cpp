@@ -57,8 +57,9 @@ struct WhiteTerminal : VtermScreen {
   }
 };
 
-// A new player's visit: the bank, the three sound modes in turn, the instructions, 32 spins (with the casino's
-// events as they come), then Q, the scoreboard and last month's board, which is not there.
+// A new player's visit: the bank, the three sound modes in turn, the instructions, 32 spins (with
+// the casino's events as they come), then Q, the scoreboard and last month's board, which is not
+// there.
 std::string VisitWithSpins() {
   VisitRig rig("light_background");
   rig.Write("CORVREEL.CFG", Config().Text());

@@ -1,12 +1,12 @@
 // Every note a tune can reach, held against equal temperament from the C library: octaves 0 to 6,
 // the seven letters, sharp (# or +), flat (-) and both. A note's frequency must be the library's
 // 440 × 2^(semitones from A4 / 12) to the last bit.
+#include "terminal/music.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "terminal/music.h"
 
 namespace corvreel {
 namespace {
@@ -25,8 +25,7 @@ TEST(MusicScale, EveryReachableNoteIsTheLibrarysEqualTemperament) {
   for (int octave = 0; octave <= 6; ++octave) {
     for (const auto& letter : letters) {
       for (const auto& accidental : accidentals) {
-        const std::string text =
-            "O" + std::to_string(octave) + letter.letter + accidental.mark;
+        const std::string text = "O" + std::to_string(octave) + letter.letter + accidental.mark;
         const Tune tune = ParseTune(text);
         ASSERT_EQ(tune.notes.size(), 1u) << text;
         const int from_a4 = (octave - 4) * 12 + letter.semitone + accidental.shift - 9;

@@ -2,12 +2,10 @@
 // libtelnet, which would inflate what follows a caller's start marker and deflate what is sent
 // after its own, is driven here directly and must fail to start a stream and go on with plain
 // bytes. (The door's own session never asks for compression either.)
-#include <cstddef>  // libtelnet.h uses size_t
-
+#include <gtest/gtest.h>
 #include <libtelnet.h>
 
-#include <gtest/gtest.h>
-
+#include <cstddef>  // libtelnet.h uses size_t
 #include <string>
 
 namespace corvreel {
@@ -24,15 +22,22 @@ struct Events {
 void Record(telnet_t*, telnet_event_t* event, void* user) {
   auto& seen = *static_cast<Events*>(user);
   switch (event->type) {
-    case TELNET_EV_DATA: seen.data.append(event->data.buffer, event->data.size); break;
-    case TELNET_EV_SEND: seen.sent.append(event->data.buffer, event->data.size); break;
+    case TELNET_EV_DATA:
+      seen.data.append(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      seen.sent.append(event->data.buffer, event->data.size);
+      break;
     case TELNET_EV_WARNING:
     case TELNET_EV_ERROR:
       ++seen.refusals;
       seen.messages += event->error.msg;
       break;
-    case TELNET_EV_COMPRESS: seen.compression_started += event->compress.state; break;
-    default: break;
+    case TELNET_EV_COMPRESS:
+      seen.compression_started += event->compress.state;
+      break;
+    default:
+      break;
   }
 }
 

@@ -162,12 +162,9 @@ TEST(TerminalProbe, TheWaitFollowsTheFirstThingHeard) {
     double deadline;
   };
   const Case cases[] = {
-      {"nothing yet", {}, 103.0},
-      {"the loopback", {100.002}, 101.002},
-      {"0.6 s each way", {101.2}, 102.2},
-      {"1 s each way", {102.0}, 103.0},
-      {"farther still", {102.5}, 103.0},
-      {"only the first counts", {100.3, 101.5}, 101.3},
+      {"nothing yet", {}, 103.0},         {"the loopback", {100.002}, 101.002},
+      {"0.6 s each way", {101.2}, 102.2}, {"1 s each way", {102.0}, 103.0},
+      {"farther still", {102.5}, 103.0},  {"only the first counts", {100.3, 101.5}, 101.3},
   };
   for (const Case& c : cases) {
     TerminalProbe probe(100.0);

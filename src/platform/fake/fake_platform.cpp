@@ -10,7 +10,9 @@
 
 namespace corvreel::fake {
 
-double FakeClock::TimeOfDay() { return std::fmod(start_of_day_ + now_, 86400.0); }
+double FakeClock::TimeOfDay() {
+  return std::fmod(start_of_day_ + now_, 86400.0);
+}
 
 std::string FakeClock::TimeText() {
   const long seconds = static_cast<long>(TimeOfDay());
@@ -77,7 +79,9 @@ std::string FakeClock::WallText(std::int64_t wall_seconds) {
   return text;
 }
 
-void FakeClock::SetTimeOfDay(double seconds) { start_of_day_ = seconds - now_; }
+void FakeClock::SetTimeOfDay(double seconds) {
+  start_of_day_ = seconds - now_;
+}
 
 void SeededRandom::NewRound() {
   const double seconds = static_cast<double>(clock_.TicksSinceMidnight()) * 65536.0 / 1193180.0;

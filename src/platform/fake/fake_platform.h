@@ -92,8 +92,8 @@ class FakeLink : public Link {
   bool SpeaksTelnet() override { return telnet; }
   std::string Name() override { return name; }
 
-  std::string sent;     // every byte the caller received
-  int writes = 0;       // Write calls, one per system call on a real line
+  std::string sent;  // every byte the caller received
+  int writes = 0;    // Write calls, one per system call on a real line
   std::size_t largest_write = 0;
   std::string waiting;  // bytes the caller typed, not yet read
   bool carrier = true;
@@ -102,8 +102,8 @@ class FakeLink : public Link {
   int hang_up_after = -1;    // writes that go through before the caller hangs up; -1 never
   std::string hang_up_at;    // or the caller hangs up at the write that would send this text
   HangUp hangs_up_as = HangUp::kGone;
-  bool hung_up = false;      // the caller has hung up (at hang_up_at, or told): every write fails
-  bool telnet = false;       // the door speaks telnet on this line
+  bool hung_up = false;  // the caller has hung up (at hang_up_at, or told): every write fails
+  bool telnet = false;   // the door speaks telnet on this line
   std::string name = "FAKE";
 };
 

@@ -53,9 +53,9 @@ class DescriptorLink : public CallerLine {
   // on the same file, and whether to restore the inherited one's flags.
   struct End {
     int fd = -1;
-    bool own = false;         // opened here; closed at the end
-    int restore_flags = -1;   // the inherited descriptor's flags to give back, or -1
-    bool socket = false;      // read and written with recv()/send(), never blocking
+    bool own = false;        // opened here; closed at the end
+    int restore_flags = -1;  // the inherited descriptor's flags to give back, or -1
+    bool socket = false;     // read and written with recv()/send(), never blocking
   };
   static End OpenEnd(int fd, int access);
   static void CloseEnd(End& end);

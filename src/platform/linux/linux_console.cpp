@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/settings.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/settings.h"
 
 namespace corvreel::linux_platform {
 

@@ -10,10 +10,10 @@
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
-#include "platform/settings.h"
-#include "platform/standard_error.h"
 #include "platform/linux/descriptor_link.h"
 #include "platform/linux/serial_link.h"
+#include "platform/settings.h"
+#include "platform/standard_error.h"
 
 namespace corvreel::linux_platform {
 namespace {

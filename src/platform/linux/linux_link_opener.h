@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/link_opener.h"
-#include "platform/settings.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/settings.h"
 
 namespace corvreel::linux_platform {
 
@@ -56,8 +56,9 @@ class LinuxLinkOpener : public LinkOpener {
   Link& Open(const LinkRequest& request, std::vector<std::string>& notes) override;
 
   // Standard input and output are the caller's, or may be: the sysop's screen moves to
-  // CORVREEL_CONSOLE (or nowhere), and the keyboard is that terminal's or none. Done once; main calls it before start-up when
-  // it knows the caller is on standard I/O, so that no message for the sysop reaches the caller.
+  // CORVREEL_CONSOLE (or nowhere), and the keyboard is that terminal's or none. Done once; main
+  // calls it before start-up when it knows the caller is on standard I/O, so that no message for
+  // the sysop reaches the caller.
   void MoveSysopOffStandardIo();
 
  private:

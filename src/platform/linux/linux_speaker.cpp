@@ -57,6 +57,8 @@ void LinuxSpeaker::Play(const std::vector<Note>& notes) {
   });
 }
 
-void LinuxSpeaker::Beep() { Play({{800.0, 0.25}}); }
+void LinuxSpeaker::Beep() {
+  Play({{800.0, 0.25}});
+}
 
 }  // namespace corvreel::linux_platform

@@ -55,7 +55,7 @@ void InstallSignalHandlers() {
   if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     signal_pipe[0] = signal_pipe[1] = -1;
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = NoteHangup;
   sigemptyset(&action.sa_mask);
   for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
@@ -69,9 +69,13 @@ void InstallSignalHandlers() {
   std::atexit(GiveEverythingBack);
 }
 
-bool HangupReceived() { return hangup != 0; }
+bool HangupReceived() {
+  return hangup != 0;
+}
 
-int SignalFd() { return signal_pipe[0]; }
+int SignalFd() {
+  return signal_pipe[0];
+}
 
 RawMode::RawMode(int fd) : fd_(fd) {
   termios mode{};
