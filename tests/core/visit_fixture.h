@@ -39,6 +39,20 @@ inline const std::string kLastMonth = "Would you like to view Last Month's Score
 
 inline const std::string kF2 = std::string("\0<", 2);
 
+// Exit statuses as the sysop's notes give them.
+inline constexpr int kVisitOver = 0;
+inline constexpr int kRefused = 1;
+inline constexpr int kFailed = 2;
+
+// The fake machine's day, as the records write it.
+inline const std::string kVisitDay = "12-10-1994";
+
+// Player.$$$ with a returning caller who last played yesterday with $400, and another player.
+inline const std::string kJohnAndJane =
+    "12-01-1994\r\n"
+    "JANE ROE,LUCKY JANE, 25300, 212, 0,12-08-1994,Y\r\n"
+    "JOHN SMITH,SMITTY, 400, 35, 12,12-09-1994,N\r\n";
+
 // One answer: once `prompt` has shown since the last key, `keys` are pressed one per key wait.
 // An empty prompt answers the next key wait.
 struct Answer {

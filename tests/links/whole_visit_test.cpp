@@ -216,7 +216,9 @@ TEST_P(WholeVisit, EndsWithThePlayerSavedAndNoReport) {
   }
   if (line.answers == &kWholeLines) {
     for (const Answer& answer : kWholeLines) {
-      if (!answer.prompt.empty()) ASSERT_TRUE(far_end.Await(answer.prompt)) << answer.prompt;
+      if (!answer.prompt.empty()) {
+        ASSERT_TRUE(far_end.Await(answer.prompt)) << answer.prompt;
+      }
       far_end.Send(answer.keys);
     }
   } else {

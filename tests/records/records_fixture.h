@@ -6,11 +6,13 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "door_fixture.h"
+#include "platform/failure.h"
 #include "records/end_of_visit.h"
 #include "records/player_table.h"
 
@@ -45,6 +47,33 @@ struct RecordsTest : DoorTest {
   void WritePlayers(const std::string& bytes) { WriteFile(PlayerPath(), bytes); }
   std::string PlayersFile() const { return ReadFile(PlayerPath()); }
 };
+
+// Three players of last week, one row per player.
+inline constexpr const char* kThreePlayers =
+    "12-01-1994\r\n"
+    "AL,ACE, 9000, 40, 0,12-08-1994,Y\r\n"
+    "JANE DOE,LUCKY JANE, 300, 212, 15,12-09-1994,B\r\n"
+    "BO,BO, 700, 5, 5,12-10-1994,N\r\n";
+
+// What the new player's set-up does: the caller's row gets the name, 1000 and today's date.
+inline void Join(Door& door, PlayerTable& players, const std::string& alias) {
+  PlayerRecord& row = players.Slot(static_cast<int>(door.s.PlayerIndex));
+  row.Name = door.s.UserName;
+  row.Alias = alias;
+  row.Money = 1000;
+  row.LastDate = std::string(kToday);
+  door.s.Alias = alias;
+}
+
+// The failure code `action` ends with; 0 when it ends without one.
+inline int FailureCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
 
 // What an ANSI terminal of 80 columns and 25 rows shows after the bytes: each cell's glyph and
 // colours. A cell nobody wrote holds glyph 0.
