@@ -33,6 +33,12 @@ using testing::ReadFile;
 using testing::RecordsTest;
 using testing::WriteFile;
 
+// The fake machine's platform with another clock and waiter in it.
+Platform WithClockAndWaiter(fake::FakeMachine& machine, Clock& clock, Waiter& waiter) {
+  return Platform{clock,           machine.random,  waiter, machine.keyboard,
+                  machine.console, machine.speaker, nullptr};
+}
+
 TEST_F(RecordsTest, LockHeldByAnotherNodeIsWaitedForUpToItsBound) {
   WritePlayers(kThreePlayers);
   LoadPlayers(door, players);
@@ -78,10 +84,7 @@ TEST_F(RecordsTest, SaveGoesOnSoonAfterTheOtherNodeLetsGo) {
   LoadPlayers(door, players);
   std::optional<RecordLock> other_node = RecordLock::TryExclusive(dir / "Player.LCK", "lock");
   ReleasingWaiter waiter(machine.clock, other_node, 3);
-  Door waiting_door(state,
-                    Platform{machine.clock, machine.random, waiter, machine.keyboard,
-                             machine.console, machine.speaker, nullptr},
-                    dir);
+  Door waiting_door(state, WithClockAndWaiter(machine, machine.clock, waiter), dir);
   state.Cash = 777;
   const double start = machine.clock.Monotonic();
   SavePlayers(waiting_door, players);
@@ -102,10 +105,7 @@ TEST_F(RecordsTest, ANodeComingToAFreeLockLetsTheWaitingNodesGoFirst) {
 
   std::optional<WaitingMark> other_node = WaitingMark::Take(dir / "Player.LCK", "lock");
   ReleasingWaiter waiter(machine.clock, other_node, 1);  // its turn comes, and it is gone
-  Door polite_door(state,
-                   Platform{machine.clock, machine.random, waiter, machine.keyboard,
-                            machine.console, machine.speaker, nullptr},
-                   dir);
+  Door polite_door(state, WithClockAndWaiter(machine, machine.clock, waiter), dir);
   start = machine.clock.Monotonic();
   SavePlayers(polite_door, players);
   const double waited = machine.clock.Monotonic() - start;
@@ -246,6 +246,19 @@ class SleepingWaiter : public Waiter {
   Clock& clock_;
 };
 
+// A node forked for a test: a fake machine of its own, but the clock and waiter it is given.
+struct ForkedNode {
+  fake::FakeMachine machine;
+  SessionState state;
+  Door door;
+
+  ForkedNode(Clock& clock, Waiter& waiter, const std::filesystem::path& dir, std::string name)
+      : door(state, WithClockAndWaiter(machine, clock, waiter), dir) {
+    state.UserName = std::move(name);
+    state.CommPort = "LOCAL";
+  }
+};
+
 TEST_F(RecordsTest, NodesSavingAtOnceLoseNoRecord) {
   constexpr int kNodes = 4;
   constexpr int kSaves = 12;
@@ -255,23 +268,16 @@ TEST_F(RecordsTest, NodesSavingAtOnceLoseNoRecord) {
     nodes.push_back(Fork([&, n] {
       FastClock clock;
       SleepingWaiter waiter(clock);
-      fake::FakeMachine machine_of_node;
-      SessionState node_state;
-      node_state.UserName = "NODE " + std::to_string(n);
-      node_state.CommPort = "LOCAL";
-      Door node(node_state,
-                Platform{clock, machine_of_node.random, waiter, machine_of_node.keyboard,
-                         machine_of_node.console, machine_of_node.speaker, nullptr},
-                dir);
+      ForkedNode node(clock, waiter, dir, "NODE " + std::to_string(n));
       PlayerTable table;
-      LoadPlayers(node, table);
-      Join(node, table, "N" + std::to_string(n));
+      LoadPlayers(node.door, table);
+      Join(node.door, table, "N" + std::to_string(n));
       for (int save = 1; save <= kSaves; ++save) {
-        node_state.SpinsTotal = static_cast<float>(save);
-        node_state.Cash = 1000 + 10 * save;
-        SavePlayers(node, table);
+        node.state.SpinsTotal = static_cast<float>(save);
+        node.state.Cash = 1000 + 10 * save;
+        SavePlayers(node.door, table);
         const PlayerFile file = ParsePlayerFile(ReadFile(dir / "Player.$$$"));
-        const int own = file.table.Find(node_state.UserName);
+        const int own = file.table.Find(node.state.UserName);
         if (own == 0 || file.table.Slot(own).SpinsTotal != static_cast<float>(save)) return 2;
       }
       return 0;
@@ -301,19 +307,12 @@ TEST_F(RecordsTest, NewPlayersAtOnceTakeTheFreeSlotsAndTheRestAreToldAtTheStart)
     nodes.push_back(Fork([&, n] {
       linux_platform::LinuxClock clock;  // the lock's whole wait: a slow disk may need it
       SleepingWaiter waiter(clock);
-      fake::FakeMachine machine_of_node;
-      SessionState node_state;
-      node_state.UserName = "NEW " + std::to_string(n);
-      node_state.CommPort = "LOCAL";
-      Door node(node_state,
-                Platform{clock, machine_of_node.random, waiter, machine_of_node.keyboard,
-                         machine_of_node.console, machine_of_node.speaker, nullptr},
-                dir);
+      ForkedNode node(clock, waiter, dir, "NEW " + std::to_string(n));
       PlayerTable table;
-      if (!LoadPlayers(node, table)) return 3;
-      Join(node, table, "N" + std::to_string(n));
-      node_state.Cash = 1000 + n;
-      SavePlayers(node, table);
+      if (!LoadPlayers(node.door, table)) return 3;
+      Join(node.door, table, "N" + std::to_string(n));
+      node.state.Cash = 1000 + n;
+      SavePlayers(node.door, table);
       return 0;
     }));
   }
