@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "records/sanitise.h"
 #include "records/scoreboard.h"
+#include "terminal/text.h"
 
 namespace corvreel::league {
 namespace {
@@ -14,7 +15,6 @@ constexpr std::size_t kAliasWidth = 21;
 constexpr std::size_t kMoneyWidth = 13;
 constexpr std::size_t kBoardWidth = kBoardNameWidth;
 constexpr std::size_t kSpinsWidth = 7;  // with the board's name, the frame's 61 columns
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBrightWhite = "\x1b[1;37;40m";
 constexpr std::string_view kBrightYellow = "\x1b[1;33;40m";
 

@@ -12,7 +12,6 @@ namespace corvreel {
 namespace {
 
 constexpr char kEndOfFile = '\x1a';
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr const char* kPlayerFileName = "Player.$$$";
 
 // Reads the player file field by field with the game's one reading rule: leading blanks are

@@ -8,7 +8,6 @@
 namespace corvreel {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kScoreboardTitle =
     "            OFFICIAL MONTHLY TOP TEN SCOREBOARD FOR CORVANTA REELS          ";
 constexpr std::string_view kBannerText =

@@ -8,11 +8,11 @@
 #include "records/game_files.h"
 #include "records/players.h"
 #include "records/scoreboard.h"
+#include "terminal/text.h"
 
 namespace corvreel {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLastMonthQuestion =
     "\x1b[1;37;40mWould you like to view Last Month's ScoreBoard? <Y/n> ";
 constexpr std::string_view kNoLastMonth =

@@ -9,6 +9,9 @@
 
 namespace corvreel {
 
+// The line end of every text the game writes, to the caller and to its files: CR LF.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Nearest whole number, halves to even (2.5 gives 2, 3.5 gives 4).
 constexpr double RoundHalfEven(double value) {
   return NearestWhole(value);
