@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "errors/error_log.h"
+#include "platform/caller_gone.h"
 #include "platform/standard_error.h"
 
 namespace corvreel {
@@ -65,8 +66,7 @@ void CloseLine(Door& door) {
 
 // A remote caller's line whose carrier is down: the caller has hung up.
 bool CarrierLost(Door& door) {
-  return door.io.link != nullptr && door.s.CommPort != "LOCAL" &&
-         (door.io.link->ModemStatus() & 0x80) == 0;
+  return door.io.link != nullptr && door.s.CommPort != "LOCAL" && CarrierDown(*door.io.link);
 }
 
 // The retry rules for a failing write to the caller's line; true to write again.

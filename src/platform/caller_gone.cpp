@@ -1,13 +1,6 @@
 #include "platform/caller_gone.h"
 
 namespace corvreel {
-namespace {
-
-// The carrier-detect bit of the modem status byte.
-constexpr int kCarrierDetect = 0x80;
-
-}  // namespace
-
 std::string_view GoneCauseText(GoneCause cause) {
   switch (cause) {
     case GoneCause::kClosed:
@@ -36,9 +29,13 @@ void ThrowCallerGone(const std::string& line, GoneCause cause, std::string_view 
   throw gone;
 }
 
+bool CarrierDown(Link& link) {
+  return (link.ModemStatus() & modem::kCarrierDetect) == 0;
+}
+
 void JudgeLineFailure(Failure& failure, Link& link) {
   const bool line_failed = failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo;
-  if (line_failed && (link.ModemStatus() & kCarrierDetect) == 0) failure.caller_gone = true;
+  if (line_failed && CarrierDown(link)) failure.caller_gone = true;
 }
 
 }  // namespace corvreel

@@ -31,6 +31,9 @@ std::string_view GoneCauseText(GoneCause cause);
                                   std::string_view own_words = {},
                                   std::source_location where = std::source_location::current());
 
+// True when the line's modem status shows its carrier down: the caller has hung up.
+bool CarrierDown(Link& link);
+
 // Marks a failure of the caller's line as the caller gone when it is one though the line could
 // not say so: a modem's time-out or device error once its carrier is down is the caller hanging
 // up. The door judges every failure of the line it meets here, writing or reading, once, so

@@ -59,6 +59,14 @@ class Keyboard {
   virtual std::string ReadLine() = 0;
 };
 
+// The bits of the modem status byte, as the PC's UART shows it.
+namespace modem {
+inline constexpr int kCarrierDetect = 0x80;
+inline constexpr int kRing = 0x40;
+inline constexpr int kDataSetReady = 0x20;
+inline constexpr int kClearToSend = 0x10;
+}  // namespace modem
+
 // The caller's line. Writes that fail throw a Failure (lost carrier, device error).
 class Link {
  public:
@@ -74,9 +82,12 @@ class Link {
   virtual void LimitWrites(double seconds) { static_cast<void>(seconds); }
   // True while the caller is connected.
   virtual bool Carrier() = 0;
-  // The modem status byte as the PC's UART shows it (bit 7 carrier detect, bit 5 data set ready,
-  // bit 4 clear to send). A line without modem lines shows all three while it is connected.
-  virtual int ModemStatus() { return Carrier() ? 0xB0 : 0x30; }
+  // The modem status byte (carrier detect, data set ready, clear to send, ring). A line without
+  // modem lines shows the first three while it is connected.
+  virtual int ModemStatus() {
+    const int ready = modem::kDataSetReady | modem::kClearToSend;
+    return Carrier() ? ready | modem::kCarrierDetect : ready;
+  }
   // Closes the line and leaves the caller connected, for the BBS to take back.
   virtual void Close() = 0;
   // True when the door itself speaks telnet on this line: the BBS handed over a raw telnet

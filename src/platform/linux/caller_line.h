@@ -79,9 +79,6 @@ class CallerLine : public Link {
   double write_limit_seconds_ = 0;  // a whole write's longest time; 0 for none
 };
 
-// Seconds on the monotonic clock, as the lines time their waits.
-double MonotonicNow();
-
 // Why the caller's line at `fd` is gone, from what poll() said of it: closed for an end of its
 // data, a close or half-close, or a terminal's hang-up; on a socket, what its pending error says
 // (reset; vanished when the system gave up on a silent peer). Empty while the line is there.

@@ -19,10 +19,14 @@ std::tm LocalNow(double* fraction = nullptr) {
 
 }  // namespace
 
-double LinuxClock::Monotonic() {
+double MonotonicNow() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double LinuxClock::Monotonic() {
+  return MonotonicNow();
 }
 
 double LinuxClock::TimeOfDay() {

@@ -17,6 +17,9 @@
 
 namespace corvreel::linux_platform {
 
+// Seconds on the system's monotonic clock: the LinuxClock's, and how the lines time their waits.
+double MonotonicNow();
+
 class LinuxClock : public Clock {
  public:
   double Monotonic() override;

@@ -16,10 +16,10 @@
 namespace corvreel::linux_platform {
 namespace {
 
-constexpr int kCarrierDetect = 0x80;
-constexpr int kRing = 0x40;
-constexpr int kDataSetReady = 0x20;
-constexpr int kClearToSend = 0x10;
+using modem::kCarrierDetect;
+using modem::kClearToSend;
+using modem::kDataSetReady;
+using modem::kRing;
 constexpr int kLinesNeeded = kCarrierDetect | kDataSetReady | kClearToSend;
 
 // Linux has no timed wait for a modem line, so a write that finds one down looks again at
