@@ -7,7 +7,8 @@
 // other option. Every key leaves as a binary frame: websockify closes the call on a text frame.
 // The terminal is 80x25 in the largest font that fits the window; a window too small for that
 // even in the smallest font gets the columns and rows that fit, and the door, told the size,
-// says the window is too small. When the call ends the page says so, and Enter calls again.
+// says the window is too small. When the call ends the page says so on its bottom row, under
+// the door's last screen, and Enter calls again.
 'use strict';
 
 (() => {
@@ -171,7 +172,8 @@
       if (socket !== line) return;
       calling = false;
       const said = answered ? 'The casino has hung up.' : 'The casino did not answer.';
-      terminal.write(`\x1b[0m\r\n\r\n${said} Press Enter to call again.\r\n`);
+      // On the bottom row, cleared: the door's last screen stays whole above it, not scrolled.
+      terminal.write(`\x1b[0m\x1b[${terminal.rows};1H\x1b[2K${said} Press Enter to call again.`);
     };
     socket = line;
   }

@@ -1,9 +1,9 @@
 // A new caller's visit in Debian's Chromium: the shipped page, through websockify and the telnet
 // front end, to the built door, judged from what xterm.js's own buffer holds. The name is
 // typed and echoed; the first screen is 80x25 with code page 437's glyphs in their cells and
-// its colours the PC's; the bank, a bet, a spin and Q; the page says the call has ended, and
-// Enter calls again. A window too small for 80x25 is told to the door, which says so; a tab
-// closed in the middle of a visit is a caller gone for the door.
+// its colours the PC's; the bank, a bet, a spin and Q; the page says the call has ended under
+// the door's last screen, and Enter calls again. A window too small for 80x25 is told to the
+// door, which says so; a tab closed in the middle of a visit is a caller gone for the door.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
@@ -85,7 +85,13 @@ test('a new caller plays a visit in the browser', {timeout: 240000}, async () =>
 
   // Q: the scoreboard, no last month's, and the door hands the caller back: the call ends.
   await answer(page, 'Q', "Would you like to view Last Month's ScoreBoard? <Y/n>");
-  await answer(page, 'N', 'The casino has hung up. Press Enter to call again.');
+  // The page says so on the bottom row: the goodbye box over the scoreboard stays whole above
+  // it, not scrolled up, with the board's title on row 3 and the box's first line on row 10.
+  assert.equal(await answer(page, 'N', 'The casino has hung up. Press Enter to call again.'), 24);
+  const goodbye = await rows(page);
+  assert.ok(goodbye[2].includes('OFFICIAL MONTHLY TOP PLAYER SCOREBOARD FOR CORVANTA REELS'),
+            goodbye.join('\n'));
+  assert.ok(goodbye[9].includes('-Returning you to the BBS-'), goodbye.join('\n'));
 
   // The page's colours are the PC's sixteen, exactly, on black.
   const colours = await page.evaluate(async () => {
