@@ -277,4 +277,12 @@ void SaveAfterHangUp(Door& door, PlayerTable& players) {
   Save(door, players, LockWait::kAfterHangUp);
 }
 
+void WriteBoardsAsFileHolds(Door& door) {
+  door.s.CurrentFile = std::string(files::kPlayers);
+  const RecordLock lock = LockPlayerFile(door);
+  PlayerFile file = ReadPlayers(door, true);
+  SortRankOrder(file.table);
+  WriteBoards(door, file.table);
+}
+
 }  // namespace corvreel

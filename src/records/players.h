@@ -60,4 +60,9 @@ void SavePlayers(Door& door, PlayerTable& players);
 // kHangUpLockWaitSeconds and never touching the caller's line. Throws what stopped the save.
 void SaveAfterHangUp(Door& door, PlayerTable& players);
 
+// Writes the month's boards (BLTG., BLT.) again from the player file as it stands, read under its
+// lock as a save reads it. A board shown to the caller holds this visit's figures before they are
+// saved; the files never do, so a visit that ends without a save leaves them agreeing with it.
+void WriteBoardsAsFileHolds(Door& door);
+
 }  // namespace corvreel

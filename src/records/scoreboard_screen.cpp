@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "records/board_files.h"
 #include "records/game_files.h"
 #include "records/players.h"
 #include "records/scoreboard.h"
@@ -42,12 +41,10 @@ void ShowScoreboard(Door& door, PlayerTable& players) {
     door.ToCaller(shown + "\r");
     door.ToConsole(shown + std::string(kLineEnd));
   }
-  {
-    // Under the player file's lock, as every save writes them: a node that saves meanwhile writes
-    // its boards before or after these, never between.
-    const RecordLock lock = LockPlayerFile(door);
-    WriteBoards(door, players);
-  }
+  // The files get the board as the player file holds it, not as shown: a visit that ends without
+  // a save (a hang-up before any play, F2) must leave no unsaved figures on them. After Q the
+  // save that follows writes them again with the caller's record kept.
+  WriteBoardsAsFileHolds(door);
   door.GotoXY(1, 19);
 
   door.GotoXY(1, 24);

@@ -9,6 +9,7 @@
 #include "errors/error_trap.h"
 #include "records/players.h"
 #include "records/records_fixture.h"
+#include "records/scoreboard_screen.h"
 
 namespace corvreel {
 namespace {
@@ -185,6 +186,26 @@ TEST_F(EndOfVisitTest, AHangUpsSaveWritesTheBoardsFromWhatItSaved) {
   EXPECT_EQ(PlayersFile(), kSaved);
   EXPECT_NE(ReadFile(dir / "BLT.").find(kJanesBoardRow), std::string::npos);
   EXPECT_NE(ReadFile(dir / "BLTG.").find("LUCKY JANE"), std::string::npos);
+}
+
+// A board the caller views shows this visit's figures before they are saved; the month's boards
+// written then show the player file's. A caller who views the board (key V) and hangs up before
+// any play has nothing saved, and leaves boards that still agree with the file: Jane's $300
+// and yesterday's date, not the $6,400 of the visit.
+TEST_F(EndOfVisitTest, ABoardViewedBeforeAnUnsavedEndLeavesTheBoardsAsTheFileHoldsThem) {
+  const std::string unsaved = PlayersFile();
+  machine.input.Remote("N");
+  ShowScoreboard(door, players);
+  EXPECT_NE(Caller().find("LUCKY JANE                   6,400"), std::string::npos);
+  state.Played = false;
+  EXPECT_EQ(RunVisit(visit, [] { throw Gone(); }), kFatalStatus);
+  EXPECT_EQ(PlayersFile(), unsaved);
+  const std::string board = ReadFile(dir / "BLT.");
+  EXPECT_NE(
+      board.find("           2 LUCKY JANE" + std::string(21, ' ') + "300    12-09-1994    211"),
+      std::string::npos)
+      << board;
+  EXPECT_EQ(ReadFile(dir / "BLTG.").find("6,400"), std::string::npos);
 }
 
 // After Q the closing board's questions come before the save: a hang-up there is a hang-up like

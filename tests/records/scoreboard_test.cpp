@@ -92,9 +92,14 @@ struct ScoreboardTest : RecordsTest {
       "LUCKY JANE" + std::string(11, ' ') + std::string(7, ' ') + "25,300    12-10-1994    212";
   const std::string ace =
       "ACE" + std::string(18, ' ') + std::string(8, ' ') + "9,000    12-08-1994     40";
+  // Jane's row as the player file holds it, before this visit is saved.
+  const std::string jane_saved =
+      "LUCKY JANE" + std::string(11, ' ') + std::string(10, ' ') + "300    12-09-1994    211";
 };
 
-TEST_F(ScoreboardTest, BoardFilesHoldTheBoardByteForByte) {
+// The files hold the board as the player file holds it: Jane's visit is not saved yet, so Ace
+// leads them while the caller sees Jane first.
+TEST_F(ScoreboardTest, BoardFilesHoldTheSavedBoardByteForByte) {
   machine.input.Remote("N");
   ShowScoreboard(door, players);
   EXPECT_EQ(ReadFile(dir / "BLTG."),
@@ -103,12 +108,13 @@ TEST_F(ScoreboardTest, BoardFilesHoldTheBoardByteForByte) {
             "\x1b[uE\x1b[s\r\n\x1b[uF\x1b[s\r\n\x1b[uG\x1b[s\r\n\x1b[uH\x1b[s\r\n\x1b[uI\x1b[s\r\n"
             "\x1b[uJ\x1b[s\r\n\x1b[uK\x1b[0m\r\n"
             "\x1b[6;10H\x1b[1;37;40m" +
-                kHeader + "\r\n\x1b[1;33;40m\r\n" + "\x1b[8;10H\x1b[37m  1 \x1b[33m" + jane +
-                "\r\n" + "\x1b[9;10H\x1b[37m  2 \x1b[33m" + ace + "\r\n" + "\x1b[20;79H\r\n");
+                kHeader + "\r\n\x1b[1;33;40m\r\n" + "\x1b[8;10H\x1b[37m  1 \x1b[33m" + ace +
+                "\r\n" + "\x1b[9;10H\x1b[37m  2 \x1b[33m" + jane_saved + "\r\n" +
+                "\x1b[20;79H\r\n");
   EXPECT_EQ(ReadFile(dir / "BLT."), kTitle + "\n\r\r\n" + std::string(9, ' ') + kHeader + "\r\n" +
-                                        std::string(10, ' ') + " 1 " + jane + "\r\n" +
-                                        std::string(10, ' ') + " 2 " + ace + "\r\n\r\n" + kTitle +
-                                        "\r\n");
+                                        std::string(10, ' ') + " 1 " + ace + "\r\n" +
+                                        std::string(10, ' ') + " 2 " + jane_saved + "\r\n\r\n" +
+                                        kTitle + "\r\n");
 }
 
 TEST_F(ScoreboardTest, CallerSeesTheBoardAndTheQuestion) {
@@ -158,7 +164,7 @@ TEST_F(ScoreboardTest, LocalVisitShowsRowsOnTheConsoleOnly) {
   ShowScoreboard(door, players);
   EXPECT_EQ(machine.link.sent, "");
   EXPECT_NE(Console().find("\x1b[9;10H\x1b[37m  2 \x1b[33m" + ace + "\r\n"), std::string::npos);
-  EXPECT_NE(ReadFile(dir / "BLT.").find(" 2 " + ace), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "BLT.").find(" 1 " + ace), std::string::npos);
 }
 
 TEST(ScoreboardFrame, ElevenPiecesThatSurviveLineBreaks) {
