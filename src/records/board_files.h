@@ -1,7 +1,7 @@
 // The month's boards as files in the game directory: BLTG. (the board as an ANSI screen) and
 // BLT. (plain text) for this month, BLTG.LMO for last month. A board shown to the caller writes
-// them with the caller's figures of the moment, and every save writes them again from the table
-// it saved: once a visit has ended they show what the player file holds.
+// them from the player file as it stands (the caller's unsaved figures stay on the screen), and
+// every save writes them again from the table it saved: they show what the player file holds.
 #pragma once
 
 #include "records/player_table.h"
