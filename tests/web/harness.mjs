@@ -225,18 +225,21 @@ export async function type(page, keys) {
 }
 
 // Waits until the page has received `bytes` (a string of byte values, as sent) since the last
-// key typed: the door's own bytes, such as those it sends as it begins to wait for a key.
-export async function awaitReceived(page, bytes) {
-  const arrived = () => page.receivedText.indexOf(bytes, page.typedAt) >= 0;
-  if (arrived()) return;
+// key typed: the door's own bytes, such as those it sends as it begins to wait for a key. Given
+// a list, waits for whichever comes first and returns its index. Waits up to `bound` ms.
+export async function awaitReceived(page, bytes, bound = kStepBound) {
+  const wanted = Array.isArray(bytes) ? bytes : [bytes];
+  const arrived = () => wanted.findIndex((one) => page.receivedText.indexOf(one, page.typedAt) >= 0);
+  if (arrived() >= 0) return arrived();
   try {
-    await new Promise((resolve, reject) => {
+    return await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`never received ${JSON.stringify(bytes)}`)),
-                               kStepBound);
+                               bound);
       page.onReceived = () => {
-        if (!arrived()) return;
+        const found = arrived();
+        if (found < 0) return;
         clearTimeout(timer);
-        resolve();
+        resolve(found);
       };
     });
   } finally {

@@ -40,10 +40,28 @@ async function answer(page, keys, text) {
   return awaitRow(page, text);
 }
 
-// Types the keys at the machine, then waits until it takes a key again.
+// What the casino's events (one may follow any spin) say as their box waits for a key.
+const kEventBoxes = [
+  'DO YOU TRY TO STOP HIM OR NOT??',  // the mugger
+  'PICTURES, ACCEPTING THE $1000 PRIZE!',  // the sweepstakes
+  'TO YOU AND SAYS PSSST! TRY OUT MACHINE',  // the tip
+];
+
+// Types the keys at the machine, then waits until it takes a key again. An event's box that
+// comes first is answered N (the mugger keeps what he grabbed): again until the machine is back,
+// for the box first pauses, and a key typed in the pause is type-ahead the box does not take.
 async function atTheMachine(page, keys) {
   await type(page, keys);
-  await awaitReceived(page, kMachineWaits);
+  if (await awaitReceived(page, [kMachineWaits, ...kEventBoxes]) === 0) return;
+  for (let tries = 0; ; ++tries) {
+    await type(page, 'N');
+    try {
+      await awaitReceived(page, kMachineWaits, 2000);
+      return;
+    } catch (error) {
+      if (tries === 5) throw error;
+    }
+  }
 }
 
 test('a new caller plays a visit in the browser', {timeout: 240000}, async () => {
