@@ -39,11 +39,14 @@ Platform WithClockAndWaiter(fake::FakeMachine& machine, Clock& clock, Waiter& wa
                   machine.console, machine.speaker, nullptr};
 }
 
+// Every save waits as long, the save of a caller who hung up too: another node's long save loses
+// no play of his.
 TEST_F(RecordsTest, LockHeldByAnotherNodeIsWaitedForUpToItsBound) {
   WritePlayers(kThreePlayers);
   LoadPlayers(door, players);
   const std::function<void()> operations[] = {
       [&] { SavePlayers(door, players); },
+      [&] { SaveAfterHangUp(door, players); },
       [&] { MonthlyRollover(door, players); },
       [&] { EnsurePlayerFile(door); },
   };
