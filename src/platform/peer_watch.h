@@ -2,11 +2,13 @@
 // of it, without a clock of its own. A caller whose side still answers (acknowledges the door's
 // data, or the window probes the system sends while the caller's window is shut) is there,
 // however slowly it reads and however long its round trip. One is gone when its side has
-// answered nothing for a bound while something waited for its answer: data in flight
+// answered nothing for a bound while something waited for its answer: data on its first sending
 // unacknowledged for kNoAckSeconds (a live side at 2400 bit/s acknowledges a packet or two every
 // few seconds, however deep the queue in front of it), or the system's asking again (data
 // resent, a probe) unanswered for kSilenceSeconds. The progress of acknowledgements is what
-// counts, not the system's retransmission timer, which a deep queue backs off to minutes.
+// counts, not the system's retransmission timer, which a deep queue backs off to minutes. Once
+// the system has resent, the resending's answer tells: a side whose memory cannot take the
+// data answers each resending and nothing between them, however far apart they come.
 #pragma once
 
 namespace corvreel {
@@ -16,7 +18,7 @@ struct PeerFacts {
   double since_last_ack = 0;  // seconds since the peer last acknowledged anything
   bool pending = false;       // bytes wait to be sent or acknowledged, or a probe for its answer
   bool asking_again = false;  // data resent after its time-out, or a probe, still unanswered
-  bool in_flight = false;     // data sent and not yet acknowledged
+  bool in_flight = false;     // data on its first sending, not yet acknowledged
 };
 
 class PeerWatch {

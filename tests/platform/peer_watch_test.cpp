@@ -60,6 +60,16 @@ struct Case {
   double not_before = 0;
 };
 
+// A side whose memory cannot take the door's data: nothing is acknowledged between the system's
+// resendings, which come further and further apart (0.2 s, doubling up to 120 s), and each is
+// answered at once.
+PeerFacts ResentAndAnswered(double t) {
+  if (t < 0.2) return Waiting(t);
+  double resent = 0.2;
+  for (double gap = 0.4; resent + gap <= t; gap = std::min(gap * 2, 120.0)) resent += gap;
+  return {.since_last_ack = t - resent, .pending = true, .asking_again = false, .in_flight = false};
+}
+
 // Looked at once a second, as a waiting door asks; silent at most a second after the bound.
 constexpr double kBound = PeerWatch::kSilenceSeconds;
 constexpr double kNoAck = PeerWatch::kNoAckSeconds;
@@ -82,6 +92,8 @@ const Case kCases[] = {
     // 14 s without a word, then a full packet's round trip at 2400 bit/s: 19.5 s in all.
     {"a 2400-bps line's lost tail, resent after 14 s and answered 5.5 s later",
      [](double t) { return LostTail(t, 14, 5.5); }, -1},
+    {"a side that cannot take the data answers each resending, minutes apart",
+     [](double t) { return ResentAndAnswered(t); }, -1},
     {"behind a deep queue, acknowledged every 9.7 s", [](double t) { return DeepQueue(t, 1e9); },
      -1},
     {"behind a deep queue, vanished at second 1 with data in flight",
@@ -145,8 +157,8 @@ TEST(PeerFacts, OnlyTheSystemsLastAskingLeftUnansweredCounts) {
       // The caller's memory full: the data it cannot hold is resent each time the backed-off
       // time-out passes (26 s apart by now), and each resending is answered at once.
       {"a stopped reader's data resent and answered", 7, 0, 1, 12164, 12164, 32768, true, false,
-       true},
-      {"data resent and not answered since", 3, 0, 2, 500, 9000, 2900, true, true, true},
+       false},
+      {"data resent and not answered since", 3, 0, 2, 500, 9000, 2900, true, true, false},
       {"a first sending waiting for its answer on a slow line", 0, 0, 5, 100, 3000, 7000, true,
        false, true},
       {"a window probe or a keep-alive out", 4, 1, 0, 20000, 800, 4096, true, true, false},

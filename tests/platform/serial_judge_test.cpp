@@ -90,8 +90,9 @@ TEST(SerialJudge, OutputThatStandsStillIsACallerWhoStoppedReading) {
       PtyPair pty;
       std::optional<SerialLink> plain;
       std::optional<ModemLine> modem;
-      SerialLink& line = c.modem_lines ? static_cast<SerialLink&>(modem.emplace(pty.far_name, clock, notes))
-                                       : plain.emplace(pty.far_name, 19200, clock, notes);
+      SerialLink& line = c.modem_lines
+                             ? static_cast<SerialLink&>(modem.emplace(pty.far_name, clock, notes))
+                             : plain.emplace(pty.far_name, 19200, clock, notes);
       line.LimitWrites(c.limit);
       const Outcome outcome = Timed([&] { line.Write(kLongScreen); });
       EXPECT_EQ(outcome.code, code::kCallerGone);
