@@ -238,10 +238,18 @@ export function openBrowser() {
   });
 }
 
-// A page in a window of `width` by `height` pixels. What its script throws gathers in
-// `page.failures`, what its WebSockets receive in `page.received` (one Buffer a frame).
-export async function openPage(browser, url, width, height) {
-  const page = await browser.newPage({viewport: {width, height}});
+// A page in a window of `width` by `height` pixels, with a touch screen as a phone's where
+// `phone` (or in `context`, a browser context of such pages, when given). What its script throws
+// gathers in `page.failures`, what its WebSockets receive in `page.received` (one Buffer a frame).
+export function phoneContext(browser, width, height) {
+  return browser.newContext({viewport: {width, height}, hasTouch: true, isMobile: true,
+                             deviceScaleFactor: 2});
+}
+
+export async function openPage(browser, url, width, height, {phone = false, context = null} = {}) {
+  const page = context ? await context.newPage()
+      : phone ? await (await phoneContext(browser, width, height)).newPage()
+      : await browser.newPage({viewport: {width, height}});
   page.failures = [];
   page.received = [];
   page.receivedText = '';  // the same, each byte a character
