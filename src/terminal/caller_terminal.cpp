@@ -69,8 +69,8 @@ void CallerTerminal::TakeNews() {
       screens_.Aside(kSmallWindowNotice);  // plain text, once a visit, no part of the screen
       told_small_ = true;
     }
-    if (!small && window_small_) redraw = true;
-    window_small_ = small;
+    if (!small && size_told_) redraw = true;
+    size_told_ = true;
   }
   if (redraw) screens_.Redraw();
 }

@@ -46,7 +46,9 @@ class CallerTerminal {
   void SetUp();
   // What came with the caller's keys besides them: late answers to the terminal's question (the
   // settings change to what they say and the screen in view is drawn again) and the window's
-  // size.
+  // size. A window large enough, told again after its first size (grown back, or changed as a
+  // phone that turns changes it), has the screen in view drawn again whole: a terminal may have
+  // wrapped or cut what it showed.
   void TakeNews();
 
  private:
@@ -60,8 +62,8 @@ class CallerTerminal {
   CallerSettings& settings_;
   std::optional<TerminalProbe> late_probe_;  // the question's answers still to come
   CallerSettings chosen_settings_;           // the settings before `auto` was decided
-  bool window_small_ = false;                // the caller's window is smaller than the screens
-  bool told_small_ = false;                  // and the caller was told
+  bool told_small_ = false;                  // the caller was told the window is too small
+  bool size_told_ = false;                   // the window's size came once already
 };
 
 }  // namespace corvreel

@@ -108,8 +108,10 @@ TEST_F(TelnetDoorTest, TheDoorOffersCharacterModeWithItsFirstBytes) {
 }
 
 // The window sizes a telnet client tells, one after another: a window smaller than 80x24 is
-// said once a visit, in plain text; back to 80x24 or more, the screen in view is drawn again.
-TEST_F(TelnetDoorTest, AWindowTooSmallIsSaidOnceAndOneLargeAgainDrawsTheScreenAgain) {
+// said once a visit, in plain text; a size of 80x24 or more told after the first (a window grown
+// back, or the same size told again as the web page tells it when a phone turns), and the screen
+// in view is drawn again.
+TEST_F(TelnetDoorTest, AWindowTooSmallIsSaidOnceAndALargeOneToldAgainDrawsTheScreenAgain) {
   struct Step {
     int columns, rows;
     bool told, redrawn;
@@ -128,6 +130,8 @@ TEST_F(TelnetDoorTest, AWindowTooSmallIsSaidOnceAndOneLargeAgainDrawsTheScreenAg
       {"small twice: said once",
        {{70, 20, true, false}, {80, 25, false, true}, {40, 10, false, false}}},
       {"no size told (0x0)", {{0, 0, false, false}}},
+      {"80x25 told again (a phone turned)", {{80, 25, false, false}, {80, 25, false, true}}},
+      {"larger, then 80x24", {{132, 50, false, false}, {80, 24, false, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
