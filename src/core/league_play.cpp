@@ -1,6 +1,8 @@
 #include "core/league_play.h"
 
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "league/league_files.h"
 #include "league/league_run.h"
@@ -57,27 +59,54 @@ int Keygen(const fs::path& dir, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// The player file as it stands: its month and its top ten as BLT. ranks them; `no_date` is the
+// month of a file without a date, whose rows are none.
+league::Standings FileStandings(const fs::path& dir, const std::string& no_date) {
+  const auto path = FindFile(dir, files::kPlayers);
+  if (!path) return {no_date, {}};
+  PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, std::string(files::kPlayers)));
+  const std::string month = league::MonthOfDate(file.date);
+  if (month.empty()) return {no_date, {}};
+  SortRankOrder(file.table);
+  return {month, LocalTopTen(file.table)};
+}
+
+// The player file's lock for a command, which has no door: tried again after short sleeps on the
+// clock for as long as a visit would wait. Throws when another node held it all that time.
+RecordLock LockPlayersFromCommand(const fs::path& dir, Clock& clock) {
+  const auto found = FindFile(dir, files::kLock);
+  const fs::path path = found ? *found : dir / std::string(files::kLock);
+  const std::string device(files::kLock);
+  const double until = clock.Monotonic() + kLockWaitSeconds;
+  for (;;) {
+    if (auto lock = RecordLock::TryExclusive(path, device)) return std::move(*lock);
+    if (clock.Monotonic() >= until) {
+      throw std::runtime_error("another node held Player.$$$ for " +
+                               std::to_string(kLockWaitSeconds) + " seconds");
+    }
+    clock.SleepUntil(std::min(until, clock.Monotonic() + kLockRetryMax));
+  }
+}
+
 int Send(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out,
          std::ostream& err) {
   const std::string month = league::MonthOfDate(clock.DateText());
-  std::vector<league::LocalRow> rows;
-  if (const auto path = FindFile(dir, files::kPlayers)) {
-    PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, std::string(files::kPlayers)));
+  std::size_t players = 0;
+  const auto read = [&] {
+    const RecordLock lock = LockPlayersFromCommand(dir, clock);
+    league::Standings standings = FileStandings(dir, month);
     // A file of last month is last month's standings: this month has none yet.
-    if (league::MonthOfDate(file.date) == month) {
-      SortRankOrder(file.table);
-      rows = LocalTopTen(file.table);
-    }
-  }
-  league::WriteScoreboardPage(dir, rows);
-  const league::SendResult sent =
-      league::SendStandings(dir, config, clock, month, rows, kCommandLockWait);
+    if (standings.month != month) standings = {month, {}};
+    players = standings.rows.size();
+    return standings;
+  };
+  const league::SendResult sent = league::SendStandings(dir, config, clock, read, kCommandLockWait);
   if (!sent.sent) {
     err << "corvreel: " << sent.fault << '\n';
     return 1;
   }
   const int waiting = RetryWaiting(dir, config, clock, sent.waiting);
-  out << "standings of " << month << " sent: " << rows.size() << " players";
+  out << "standings of " << month << " sent: " << players << " players";
   if (waiting > 0)
     out << "; " << waiting << " members' mail was busy, sent next time (see LEAGUE.LOG)";
   out << '\n';
@@ -119,14 +148,19 @@ void StartLeague(Visit& visit) {
 
 void SendStandingsAfterSave(Visit& visit) {
   if (!visit.league) return;
+  Door& door = visit.door;
   try {
-    const std::vector<league::LocalRow> rows = LocalTopTen(visit.players);
-    league::WriteScoreboardPage(visit.door.dir, rows);
-    league::SendStandings(visit.door.dir, *visit.league, visit.door.io.clock,
-                          league::MonthOfDate(visit.s.PlayerFileDate), rows, kVisitLockWait);
+    // The file as it stands, not this visit's table: another node may have saved after it.
+    const std::string month = league::MonthOfDate(visit.s.PlayerFileDate);
+    league::SendStandings(
+        door.dir, *visit.league, door.io.clock,
+        [&] {
+          const RecordLock lock = LockPlayerFile(door, LockWait::kAfterHangUp);
+          return FileStandings(door.dir, month);
+        },
+        kVisitLockWait);
   } catch (const std::exception& failure) {
-    league::LogLine(visit.door.dir, visit.door.io.clock,
-                    std::string("no standings sent: ") + failure.what());
+    league::LogLine(door.dir, door.io.clock, std::string("no standings sent: ") + failure.what());
   }
 }
 

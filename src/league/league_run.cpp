@@ -76,40 +76,42 @@ std::uint64_t NextSequence(std::uint64_t last, Clock& clock) {
 }
 
 SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock& clock,
-                         std::string_view month, const std::vector<LocalRow>& top_ten,
-                         double lock_wait) {
+                         const ReadStandings& read, double lock_wait) {
   SendResult result;
+  const auto lock = LockLeague(dir, clock, lock_wait);
+  // Read under the league's lock: a node that saved later reads later and signs a higher number.
+  const Standings standings = read();
+  WriteScoreboardPage(dir, standings.rows);
+  if (!lock) {
+    result.fault = "no standings sent: another node held the league's lock";
+    LogLine(dir, clock, result.fault);
+    return result;
+  }
   const SecretRead secret = ReadBoardSecret(config);
   if (!secret.seed) {
     result.fault = "no standings sent: secret key " + secret.fault;
     LogLine(dir, clock, result.fault);
     return result;
   }
-  const auto lock = LockLeague(dir, clock, lock_wait);
-  if (!lock) {
-    result.fault = "no standings sent: another node held the league's lock";
-    LogLine(dir, clock, result.fault);
-    return result;
-  }
   const std::string now = MonthOfDate(clock.DateText());
   if (PagesMonth(dir) != now) TurnMonth(dir, config, now);
-  Packet packet{config.league, config.address, std::string(month), 0, {}};
+  Packet packet{config.league, config.address, standings.month, 0, {}};
   packet.sequence = NextSequence(ReadSequence(dir), clock);
   WriteFileAtomically(LeaguePath(dir, paths::kSequence), std::to_string(packet.sequence) + "\n",
                       std::string(paths::kSequence));
-  for (const LocalRow& row : top_ten) {
+  for (const LocalRow& row : standings.rows) {
     if (packet.rows.size() == kMaxRows) break;
     packet.rows.push_back(
         {row.alias, row.money, std::clamp<std::int64_t>(row.spins, 0, kMaxSpins)});
   }
   const std::string bytes = SignedPacket(packet, *secret.seed);
   // Queued before it is kept: nothing is kept here that is not on its way to the members. A
-  // visit that began before the month turned sends that month's last standings.
+  // player file not yet turned to the new month holds that month's last standings.
   QueueForMembers(dir, config, bytes,
                   PacketFileName(config.league, config.address, packet.sequence), config.address);
-  if (month == now) {
+  if (packet.month == now) {
     KeepPacket(dir, config.address, bytes, &*secret.seed);
-  } else if (month == MonthAfter(now, -1)) {
+  } else if (packet.month == MonthAfter(now, -1)) {
     KeepPacket(dir, config.address, bytes, &*secret.seed, paths::kLast);
   }
   result.waiting = FlushPending(dir, config, clock);

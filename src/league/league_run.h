@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +21,34 @@ struct SendResult {
   std::string fault;  // why nothing was sent
 };
 
-// Signs this board's top ten for `month` (its rows as BLT. ranks them) under the next sequence
-// number, hands it to the mailer for every member and keeps it as this board's standings (last
-// month's, when a visit that began before the month turned ended after it); then writes BLTL.
-// and league.html. Waits at most `lock_wait` seconds for another node.
+// This board's standings as they stand: the month of its player file and its top ten as BLT.
+// ranks them.
+struct Standings {
+  std::string month;
+  std::vector<LocalRow> rows;
+};
+// Reads them (from the player file, under its lock); called under the league's lock, so that the
+// packet under the higher sequence number always carries the table that was saved later.
+using ReadStandings = std::function<Standings()>;
+
+// Signs this board's standings, read by `read` under the league's lock, under the next sequence
+// number, hands them to the mailer for every member and keeps them as this board's standings
+// (last month's, when the player file is still last month's); then writes scoreboard.html,
+// BLTL. and league.html. Waits at most `lock_wait` seconds for another node; without the lock,
+// or without a good secret key, only scoreboard.html is written.
 SendResult SendStandings(const std::filesystem::path& dir, const LeagueConfig& config, Clock& clock,
-                         std::string_view month, const std::vector<LocalRow>& top_ten,
-                         double lock_wait);
+                         const ReadStandings& read, double lock_wait);
+// The same for standings given as they are.
+inline SendResult SendStandings(const std::filesystem::path& dir, const LeagueConfig& config,
+                                Clock& clock, std::string_view month,
+                                const std::vector<LocalRow>& top_ten, double lock_wait) {
+  return SendStandings(
+      dir, config, clock,
+      [&] {
+        return Standings{std::string(month), top_ten};
+      },
+      lock_wait);
+}
 
 struct SyncResult {
   int accepted = 0;  // packets kept, those held for this month among them
