@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Seconds a save waits for another node's hold on the league; the scheduler's commands wait
-// longer, as nobody is waiting on them.
+// Seconds a save or a sync waits for another node's hold on the league (a sync that finds it held
+// leaves its work to the holder); --league-send waits longer, as nobody is waiting on it.
 constexpr double kVisitLockWait = 2.0;
 constexpr double kCommandLockWait = 30.0;
 
@@ -113,12 +113,12 @@ int Send(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, 
   return 0;
 }
 
-int Sync(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out,
-         std::ostream& err) {
-  const league::SyncResult result = league::SyncLeague(dir, config, clock, kCommandLockWait);
+int Sync(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out) {
+  // A node at the league takes what came for this sync before it lets go: no long wait for it.
+  const league::SyncResult result = league::SyncLeague(dir, config, clock, kVisitLockWait);
   if (result.busy) {
-    err << "corvreel: another node held the league's lock; nothing merged\n";
-    return 1;
+    out << "another node is at the league: it takes what arrived before it lets go\n";
+    return 0;
   }
   const int waiting = RetryWaiting(dir, config, clock, result.waiting);
   out << "packets taken: " << result.accepted << ", ignored: " << result.ignored
@@ -189,7 +189,7 @@ int RunLeagueCommand(CommandLine::Action action, const fs::path& dir, Clock& clo
     }
     if (action == CommandLine::Action::kLeagueSend)
       return Send(dir, *read->config, clock, out, err);
-    return Sync(dir, *read->config, clock, out, err);
+    return Sync(dir, *read->config, clock, out);
   } catch (const std::exception& failure) {
     err << "corvreel: " << failure.what() << '\n';
     league::LogLine(dir, clock, failure.what());

@@ -31,9 +31,9 @@
 namespace corvreel::league {
 
 inline constexpr std::string_view kConfigName = "LEAGUE.CFG";
-inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
-inline constexpr std::size_t kMaxMembers = 64;
-inline constexpr std::size_t kMaxNameBytes = 30;  // a league's or a board's name
+inline constexpr std::size_t kMaxConfigBytes = 128 * 1024;  // room for every member line
+inline constexpr std::size_t kMaxMembers = 500;             // a league of hundreds of boards
+inline constexpr std::size_t kMaxNameBytes = 30;            // a league's or a board's name
 // A board's name as the 61-column screens show it (key L, BLTL.): up to this many characters
 // whole, a longer one cut at a word with "..." after it. The web page shows it whole.
 inline constexpr std::size_t kBoardNameWidth = 15;

@@ -1,14 +1,19 @@
 #include "league/outbound.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "league/league_files.h"
-#include "platform/atomic_file.h"
+#include "platform/failure.h"
+#include "platform/file_batch.h"
 #include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/processes.h"
 
 namespace corvreel::league {
@@ -67,24 +72,23 @@ Holder LookAtBusy(const fs::path& bsy, Clock& clock) {
   return holder;
 }
 
-// Hands over what waits in `folder` for `member`; kBusy when its .bsy is held. A .bsy left over
-// by a mailer that died is logged and removed, and the hand-over tried again.
+// Hands over what waits in `folder` for `member`, all under one hold of its .bsy; kBusy when
+// that is held. A .bsy left over by a mailer that died is logged and removed, and the hand-over
+// tried again.
 Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
                        const Member& member, const fs::path& folder) {
   const OutboundPlace place = OutboundFor(config.outbound, config.outbound_zone, member.address);
   const fs::path out = LeagueFolder(dir, paths::kOut) / folder.filename();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    bool busy = false;
-    for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
-      const std::string name = packet.path().filename().string();
-      if (name.starts_with(".")) continue;  // a writer's temporary
-      fs::create_directories(out);
-      if (HandOver(place, packet.path(), out / name) == Listed::kBusy) {
-        busy = true;
-        break;
-      }
+  std::vector<fs::path> waiting;
+  for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
+    if (!packet.path().filename().string().starts_with(".")) {  // not a writer's temporary
+      waiting.push_back(packet.path());
     }
-    if (!busy) return Listed::kListed;
+  }
+  if (waiting.empty()) return Listed::kListed;
+  std::sort(waiting.begin(), waiting.end());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (HandOver(place, waiting, out) == Listed::kListed) return Listed::kListed;
     const Holder holder = LookAtBusy(place.Bsy(), clock);
     if (!holder.there) continue;  // let go just now
     const std::string what = "the mailer's lock " + place.Bsy().string() + " for " +
@@ -107,35 +111,60 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
   return Listed::kBusy;
 }
 
+// Makes the .bsy at `bsy` with this process's number in it, when there is none; not flushed, as
+// a lock file left by a power cut is one the stale rule removes.
+bool TakeBusy(const fs::path& bsy) {
+  const int fd = ::open(bsy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    ThrowFileErrno(errno, bsy, bsy.filename().string());
+  }
+  const std::string pid = std::to_string(TheProcesses().OwnId()) + "\n";
+  const int error = WriteAll(fd, pid);
+  ::close(fd);
+  if (error != 0) {
+    ::unlink(bsy.c_str());
+    ThrowErrno(error, bsy.filename().string());
+  }
+  return true;
+}
+
 }  // namespace
 
-Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::path& sent) {
+Listed HandOver(const OutboundPlace& place, const std::vector<fs::path>& waiting,
+                const fs::path& out) {
   fs::create_directories(place.dir);
   const fs::path bsy = place.Bsy();
-  if (!CreateNewFile(bsy, std::to_string(TheProcesses().OwnId()) + "\n", kNewFileMode,
-                     bsy.filename().string())) {
-    return Listed::kBusy;
-  }
+  if (!TakeBusy(bsy)) return Listed::kBusy;
   Busy busy(bsy);
-  // Moved first: once listed, the mailer may send and delete it at any moment.
-  fs::rename(waiting, sent);
+  fs::create_directories(out);
+  // Moved first: once listed, the mailer may send and delete them at any moment.
+  std::vector<fs::path> moved;
+  std::string lines;
   try {
-    AppendLine(place.Flo(), "^" + fs::absolute(sent).lexically_normal().string() + "\n",
-               place.Flo().filename().string());
+    for (const fs::path& file : waiting) {
+      const fs::path sent = out / file.filename();
+      fs::rename(file, sent);
+      moved.push_back(sent);
+      lines += "^" + fs::absolute(sent).lexically_normal().string() + "\n";
+    }
+    // The names in league/out reach the disk before the lines that list them.
+    FlushFolder(out, std::string(paths::kOut));
+    AppendLine(place.Flo(), lines, place.Flo().filename().string());
   } catch (...) {
     std::error_code ignored;
-    fs::rename(sent, waiting, ignored);
+    for (std::size_t n = 0; n < moved.size(); ++n) fs::rename(moved[n], waiting[n], ignored);
     throw;
   }
   return Listed::kListed;
 }
 
-void QueueForMembers(const fs::path& dir, const LeagueConfig& config, std::string_view packet,
+void QueueForMembers(const fs::path& dir, const LeagueConfig& config, const fs::path& written,
                      std::string_view file_name, const FtnAddress& origin) {
   // A packet of the same board that still waits: its name up to the sequence number.
   const std::string_view same_board = file_name.substr(0, file_name.rfind('-') + 1);
   std::vector<FtnAddress> queued;
-  std::vector<fs::path> written;
+  std::vector<fs::path> linked;
   try {
     for (const Member& member : config.members) {
       if (member.address == config.address || member.address == origin) continue;
@@ -144,16 +173,17 @@ void QueueForMembers(const fs::path& dir, const LeagueConfig& config, std::strin
       queued.push_back(to);
       const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
       fs::create_directories(waiting);
-      WriteFileAtomically(waiting / std::string(file_name), packet, std::string(file_name));
-      written.push_back(waiting / std::string(file_name));
+      // One file, written and flushed once, under one more name for each member.
+      HardLink(written, waiting / std::string(file_name), std::string(file_name));
+      linked.push_back(waiting / std::string(file_name));
     }
   } catch (...) {
     // All or nothing: what was queued goes again with the rest when this is tried again.
     std::error_code ignored;
-    for (const fs::path& file : written) fs::remove(file, ignored);
+    for (const fs::path& file : linked) fs::remove(file, ignored);
     throw;
   }
-  for (const fs::path& file : written) {
+  for (const fs::path& file : linked) {
     for (const fs::directory_entry& old : fs::directory_iterator(file.parent_path())) {
       const std::string name = old.path().filename().string();
       if (name.starts_with(same_board) && old.path() != file) fs::remove(old.path());
@@ -170,7 +200,17 @@ int FlushPending(const fs::path& dir, const LeagueConfig& config, Clock& clock) 
       fs::remove_all(folder.path());
       continue;
     }
-    if (HandOverWaiting(dir, config, clock, *member, folder.path()) == Listed::kBusy) {
+    Listed listed = Listed::kBusy;
+    try {
+      listed = HandOverWaiting(dir, config, clock, *member, folder.path());
+    } catch (const std::exception& failure) {
+      LogLine(dir, clock,
+              "packets wait for " + AddressText(member->address) +
+                  ": they could not be listed in the outbound: " + failure.what());
+    }
+    if (listed == Listed::kBusy) {
+      // They wait here: their names reach the disk before anything counts on them.
+      FlushFolder(folder.path(), std::string(paths::kPending));
       ++still_waiting;
     }
   }

@@ -52,7 +52,7 @@ TEST_F(LeagueTest, AWrongConfigurationSaysWhatAndWhere) {
       {good + "outbound-zone zero\n", "line 9: not a zone number"},
       {good + "colour red\n", "line 9: unknown keyword colour"},
       {good + "league\n", "line 9: league has no value"},
-      {good + std::string(70000, '#'), "longer than 65536 bytes"},
+      {good + std::string(140000, '#'), "longer than 131072 bytes"},
       {good + "hub 21:1/300\n", "the hub 21:1/300 is not a member"},
       {good + "hub 21:1/100 21:1/900\n", "the hub's member 21:1/900 is not a member"},
       {good + "hub 21:1/100 somewhere\n", "line 9: not an address of a member"},

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/league_play.h"
 #include "league/league_files.h"
@@ -118,6 +120,44 @@ TEST_F(LeagueTest, SequenceNumbersOnlyGrowEvenWhenTheLeagueFolderIsLost) {
   league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
   league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
   EXPECT_EQ(ReadFile(game / "league/SEQUENCE"), "20261210100001\n");
+}
+
+// Two syncs start (the mailer's exec line, one per session) while another node sends, holding
+// the league: neither gives up on its packet. The node takes both before it lets go.
+TEST_F(LeagueTest, SyncsThatFindTheLeagueHeldLeaveTheirPacketsToItsHolder) {
+  // The sending node's clock: the syncs come while it holds the lock and looks at the date.
+  struct Meanwhile : fake::FakeClock {
+    using FakeClock::FakeClock;
+    std::function<void()> syncs;
+    std::string DateText() override {
+      if (auto now = std::exchange(syncs, nullptr)) now();
+      return FakeClock::DateText();
+    }
+  } sender{36000.0, "12-10-2026"};
+  const league::LeagueConfig config = Config();
+  bool handed = false;
+  std::string said;
+  sender.syncs = [&] {
+    Arrive(league::SignedPacket(OtherPacket(9), other_seed), "0015000100c80000-9.crl");
+    handed = league::SyncLeague(game, config, clock, 0).busy;
+    Arrive(league::SignedPacket(OtherPacket(10, {{"LATE", 70000, 4}}), other_seed),
+           "0015000100c80000-10.crl");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueSync, game, clock, out, err), 0)
+        << err.str();
+    said = out.str();
+  };
+  ASSERT_TRUE(league::SendStandings(game, config, sender, "2026-12",
+                                    {{"LUCKY JANE", 25300, 212, "12-10-2026"}}, 2)
+                  .sent);
+
+  EXPECT_TRUE(handed) << "the first sync found the lock held";
+  EXPECT_NE(said.find("another node is at the league"), std::string::npos) << said;
+  EXPECT_TRUE(std::filesystem::is_empty(inbound)) << "every packet that came was taken";
+  const std::vector<league::Packet> kept = league::KeptPackets(game, config, "2026-12");
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[1].sequence, 10u);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("LATE"), std::string::npos);
 }
 
 TEST_F(LeagueTest, AnotherNodeHoldingTheLeagueSendsNothingAndSaysSoAfterABoundedWait) {
