@@ -41,6 +41,15 @@ int RetryWaiting(const fs::path& dir, const league::LeagueConfig& config, Clock&
   return waiting;
 }
 
+// This board's name as its member line in LEAGUE.CFG gives it (a key retired keeps it), else
+// the words the sysop replaces.
+std::string BoardsName(const std::optional<league::ConfigRead>& read) {
+  if (read && read->config) {
+    if (const league::Member* self = read->config->Find(read->config->address)) return self->name;
+  }
+  return "BOARD NAME";
+}
+
 int Keygen(const fs::path& dir, std::ostream& out, std::ostream& err) {
   const auto read = league::ReadLeagueConfig(dir);
   const fs::path file =
@@ -55,7 +64,7 @@ int Keygen(const fs::path& dir, std::ostream& out, std::ostream& err) {
       << "this board's line for every member's LEAGUE.CFG:\n"
       << "member "
       << (read && read->config ? league::AddressText(read->config->address) : "ZONE:NET/NODE")
-      << ' ' << made.public_key << " BOARD NAME\n";
+      << ' ' << made.public_key << ' ' << BoardsName(read) << '\n';
   return 0;
 }
 
