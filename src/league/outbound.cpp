@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,41 @@ Holder LookAtBusy(const fs::path& bsy, Clock& clock) {
   return holder;
 }
 
+// The sequence number in a packet's name ("<tag>-<board>-<sequence>.crl"), 0 when none.
+std::uint64_t SequenceOf(const std::string& name) {
+  const std::size_t dash = name.rfind('-');
+  std::uint64_t sequence = 0;
+  for (std::size_t at = dash + 1; dash != std::string::npos && at < name.size(); ++at) {
+    if (name[at] < '0' || name[at] > '9' || sequence > UINT64_MAX / 10 - 9) break;
+    sequence = sequence * 10 + static_cast<std::uint64_t>(name[at] - '0');
+  }
+  return sequence;
+}
+
+// The packets waiting in `folder`, the newest of each board alone: older ones, which a newer
+// packet of their board replaces, are removed. One look at the folder, however many boards.
+std::vector<fs::path> NewestOfEachBoard(const fs::path& folder) {
+  std::map<std::string, std::pair<std::uint64_t, fs::path>> newest;  // by board
+  for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
+    const std::string name = packet.path().filename().string();
+    if (name.starts_with(".")) continue;  // a writer's temporary
+    const std::string board = name.substr(0, name.rfind('-') + 1);
+    const std::uint64_t sequence = SequenceOf(name);
+    auto [place, first] = newest.try_emplace(board, sequence, packet.path());
+    if (first) continue;
+    std::error_code ignored;
+    if (sequence > place->second.first) {
+      fs::remove(place->second.second, ignored);
+      place->second = {sequence, packet.path()};
+    } else {
+      fs::remove(packet.path(), ignored);
+    }
+  }
+  std::vector<fs::path> waiting;
+  for (auto& [board, packet] : newest) waiting.push_back(std::move(packet.second));
+  return waiting;
+}
+
 // Hands over what waits in `folder` for `member`, all under one hold of its .bsy; kBusy when
 // that is held. A .bsy left over by a mailer that died is logged and removed, and the hand-over
 // tried again.
@@ -79,14 +116,8 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
                        const Member& member, const fs::path& folder) {
   const OutboundPlace place = OutboundFor(config.outbound, config.outbound_zone, member.address);
   const fs::path out = LeagueFolder(dir, paths::kOut) / folder.filename();
-  std::vector<fs::path> waiting;
-  for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
-    if (!packet.path().filename().string().starts_with(".")) {  // not a writer's temporary
-      waiting.push_back(packet.path());
-    }
-  }
+  const std::vector<fs::path> waiting = NewestOfEachBoard(folder);
   if (waiting.empty()) return Listed::kListed;
-  std::sort(waiting.begin(), waiting.end());
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (HandOver(place, waiting, out) == Listed::kListed) return Listed::kListed;
     const Holder holder = LookAtBusy(place.Bsy(), clock);
@@ -161,8 +192,6 @@ Listed HandOver(const OutboundPlace& place, const std::vector<fs::path>& waiting
 
 void QueueForMembers(const fs::path& dir, const LeagueConfig& config, const fs::path& written,
                      std::string_view file_name, const FtnAddress& origin) {
-  // A packet of the same board that still waits: its name up to the sequence number.
-  const std::string_view same_board = file_name.substr(0, file_name.rfind('-') + 1);
   std::vector<FtnAddress> queued;
   std::vector<fs::path> linked;
   try {
@@ -183,12 +212,8 @@ void QueueForMembers(const fs::path& dir, const LeagueConfig& config, const fs::
     for (const fs::path& file : linked) fs::remove(file, ignored);
     throw;
   }
-  for (const fs::path& file : linked) {
-    for (const fs::directory_entry& old : fs::directory_iterator(file.parent_path())) {
-      const std::string name = old.path().filename().string();
-      if (name.starts_with(same_board) && old.path() != file) fs::remove(old.path());
-    }
-  }
+  // An older packet of the same board still waiting goes when they are handed over
+  // (NewestOfEachBoard): one look at each member's folder a sync, not one a packet.
 }
 
 int FlushPending(const fs::path& dir, const LeagueConfig& config, Clock& clock) {

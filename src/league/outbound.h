@@ -29,15 +29,17 @@ Listed HandOver(const OutboundPlace& place, const std::vector<std::filesystem::p
 
 // Puts the packet of the board `origin` whose bytes were written (and flushed) at `written`
 // under the name `file_name` into league/pending for every member but this board and `origin`:
-// for each, to the member itself or to the hub that relays for it (replacing a packet of
-// `origin` that still waits there). Each is a hard link to the one file: a relay writes and
-// flushes a packet once, however many members there are. All or nothing: when it throws,
-// nothing new waits. Run under the league's lock; FlushPending hands them over.
+// for each, to the member itself or to the hub that relays for it (an older packet of `origin`
+// still waiting there is not handed over after it). Each is a
+// hard link to the one file: a relay writes and flushes a packet once, however many members there
+// are. All or nothing: when it throws, nothing new waits. Run under the league's lock; FlushPending
+// hands them over.
 void QueueForMembers(const std::filesystem::path& dir, const LeagueConfig& config,
                      const std::filesystem::path& written, std::string_view file_name,
                      const FtnAddress& origin);
 
-// Moves each member's waiting packets to league/out and lists them in its .flo, one flush of
+// Moves each member's waiting packets (the newest of each board; older ones are removed) to
+// league/out and lists them in its .flo, one flush of
 // the folder and one of the .flo for each member. Returns how many members' packets still wait
 // because their .bsy was held or their .flo could not be written (logged); their place in
 // league/pending is flushed so that they wait for certain. Run under the league's lock.
