@@ -10,6 +10,9 @@
 //   member    21:1/100 <public key> The Lighthouse    one line per board, this one included
 //   hub       21:1/1                       the board that relays to members without a link of
 //                                          their own (to all; or to the addresses after it)
+//   route     21:1/1 21:3/* 21:4/100       members reached through a neighbour that passes
+//                                          packets on (a hub above or below this one): members
+//                                          one by one, or whole nets as zone:net/*
 //   busy-stale 60                          minutes after which a mailer's lock with no living
 //                                          holder is taken as left over (60 unless told)
 //   mailer-user ftn                        the mailer's account, for --check (else the
@@ -45,6 +48,14 @@ struct Member {
   std::string name;  // made safe for screens and files; whole (at most kMaxNameBytes)
 };
 
+// Members reached through the neighbour `via`, which passes packets on to them.
+struct Route {
+  FtnAddress via;
+  std::vector<FtnAddress> members;        // named one by one
+  std::vector<std::pair<int, int>> nets;  // whole nets: zone and net of zone:net/*
+  bool Covers(const FtnAddress& member) const;
+};
+
 struct LeagueConfig {
   std::string league;
   FtnAddress address;
@@ -55,6 +66,7 @@ struct LeagueConfig {
   std::vector<Member> members;
   std::optional<FtnAddress> hub;
   std::vector<FtnAddress> via_hub;  // the members reached through the hub; empty: all of them
+  std::vector<Route> routes;        // members reached through other neighbours, before the hub
   int stale_busy_minutes = kDefaultStaleBusyMinutes;
   std::string mailer_user;  // empty: the outbound's owner
 
@@ -63,7 +75,9 @@ struct LeagueConfig {
   const Member& Self() const { return *Find(address); }
   // Whether this board is the league's hub, which relays what members send to every member.
   bool IsHub() const { return hub && *hub == address; }
-  // Where packets for `member` are handed: the member itself, or the hub that relays them.
+  // Where packets for `member` are handed: the member itself (a neighbour of a route is always
+  // reached directly), the neighbour of the first route that covers it, or the hub that relays
+  // them.
   FtnAddress RouteTo(const FtnAddress& member) const;
 };
 

@@ -192,13 +192,18 @@ Listed HandOver(const OutboundPlace& place, const std::vector<fs::path>& waiting
 
 void QueueForMembers(const fs::path& dir, const LeagueConfig& config, const fs::path& written,
                      std::string_view file_name, const FtnAddress& origin) {
+  const FtnAddress toward_origin = config.RouteTo(origin);
   std::vector<FtnAddress> queued;
   std::vector<fs::path> linked;
   try {
     for (const Member& member : config.members) {
       if (member.address == config.address || member.address == origin) continue;
       const FtnAddress to = config.RouteTo(member.address);
-      if (to == origin || std::find(queued.begin(), queued.end(), to) != queued.end()) continue;
+      // Never back towards the board that made it: in a tree of hubs it came from there.
+      if (to == origin || to == toward_origin ||
+          std::find(queued.begin(), queued.end(), to) != queued.end()) {
+        continue;
+      }
       queued.push_back(to);
       const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
       fs::create_directories(waiting);

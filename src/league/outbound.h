@@ -29,8 +29,8 @@ Listed HandOver(const OutboundPlace& place, const std::vector<std::filesystem::p
 
 // Puts the packet of the board `origin` whose bytes were written (and flushed) at `written`
 // under the name `file_name` into league/pending for every member but this board and `origin`:
-// for each, to the member itself or to the hub that relays for it (an older packet of `origin`
-// still waiting there is not handed over after it). Each is a
+// for each, to the member itself or to the neighbour that passes it on, never back towards
+// `origin` (an older packet of `origin` still waiting there is not handed over after it). Each is a
 // hard link to the one file: a relay writes and flushes a packet once, however many members there
 // are. All or nothing: when it throws, nothing new waits. Run under the league's lock; FlushPending
 // hands them over.
