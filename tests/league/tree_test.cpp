@@ -21,7 +21,7 @@ using testing::SeedOf;
 
 struct Node {
   std::string address;
-  std::string lines;  // its hub and route lines
+  std::string lines;               // its hub and route lines
   std::vector<std::string> links;  // the boards its mailer has a node line for
 };
 const Node kTree[] = {
@@ -52,10 +52,9 @@ struct TreeTest : ::testing::Test {
     for (std::size_t n = 0; n < kBoards; ++n) {
       const fs::path base = root / std::to_string(n);
       for (const char* dir : {"game", "inb", "outb"}) fs::create_directories(base / dir);
-      const std::string text = "league Corvanta Cup\naddress " + kTree[n].address +
-                               "\noutbound " + (base / "outb").string() + "\ninbound " +
-                               (base / "inb").string() + "\nsecret LEAGUE.KEY\n" +
-                               kTree[n].lines + members;
+      const std::string text = "league Corvanta Cup\naddress " + kTree[n].address + "\noutbound " +
+                               (base / "outb").string() + "\ninbound " + (base / "inb").string() +
+                               "\nsecret LEAGUE.KEY\n" + kTree[n].lines + members;
       const league::ConfigRead read = league::ParseLeagueConfig(text, base / "game");
       EXPECT_EQ(read.fault, "") << kTree[n].address;
       configs.push_back(*read.config);
@@ -95,11 +94,11 @@ struct TreeTest : ::testing::Test {
 
 TEST_F(TreeTest, EveryPacketReachesEveryBoardOnceThroughTheTreeAndNoCopyIsQueuedForNoNeighbour) {
   for (std::size_t n = 0; n < kBoards; ++n) {
-    ASSERT_TRUE(league::SendStandings(Game(n), configs[n], clock, "2026-12",
-                                      {{"PLAYER " + std::to_string(n), 1000 + 100 * static_cast<int>(n), 5,
-                                        "12-10-2026"}},
-                                      0)
-                    .sent);
+    ASSERT_TRUE(
+        league::SendStandings(
+            Game(n), configs[n], clock, "2026-12",
+            {{"PLAYER " + std::to_string(n), 1000 + 100 * static_cast<int>(n), 5, "12-10-2026"}}, 0)
+            .sent);
   }
   std::map<std::string, int> received;
   int hops = 0;
