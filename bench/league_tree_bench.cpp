@@ -99,8 +99,8 @@ std::vector<Board> MakeTree(int leaves, const fs::path& root) {
     for (const char* dir : {"game", "inb", "outb"}) fs::create_directories(board.root / dir);
     const std::string text = "league Corvanta Cup\naddress " + board.address + "\noutbound " +
                              (board.root / "outb").string() + "\ninbound " +
-                             (board.root / "inb").string() + "\nsecret LEAGUE.KEY\n" +
-                             board.lines + members;
+                             (board.root / "inb").string() + "\nsecret LEAGUE.KEY\n" + board.lines +
+                             members;
     const league::ConfigRead read = league::ParseLeagueConfig(text, board.root / "game");
     if (!read.config) {
       std::fprintf(stderr, "%s: %s\n", board.address.c_str(), read.fault.c_str());
@@ -129,8 +129,8 @@ Moved CarryMail(std::vector<Board>& boards, std::vector<bool>& got) {
       if (entry.path().extension() != ".flo") continue;
       int to = -1;
       for (const int n : from.neighbours) {
-        const auto place = league::OutboundFor(from.root / "outb", 21,
-                                               *league::ParseAddress(boards[n].address));
+        const auto place =
+            league::OutboundFor(from.root / "outb", 21, *league::ParseAddress(boards[n].address));
         if (place.Flo() == entry.path()) to = n;
       }
       if (to < 0) {
@@ -215,8 +215,8 @@ void Run(int leaves, bool region_down) {
       "\"seconds_slowest_sync_per_hop\": %.3f, \"seconds_all_syncs\": %.3f, \"files_moved\": %d, "
       "\"bytes_moved\": %zu, \"files_for_no_neighbour\": %d, \"syncs\": %d, "
       "\"flushes_per_sync\": %.1f, \"most_flushes_in_a_sync\": %ld}\n",
-      boards.size(), region_down ? "true" : "false", agreed ? "true" : "false", hops,
-      slowest_total, all_syncs, files, bytes, strays, syncs,
+      boards.size(), region_down ? "true" : "false", agreed ? "true" : "false", hops, slowest_total,
+      all_syncs, files, bytes, strays, syncs,
       syncs ? static_cast<double>(sync_flushes) / syncs : 0.0, most_flushes);
   std::fflush(stdout);
   fs::remove_all(root);
