@@ -95,6 +95,16 @@ void HonourAsked(const fs::path& dir, const LeagueConfig& config, Clock& clock) 
   if (SyncAsked(dir)) SyncLeague(dir, config, clock, 0);
 }
 
+// HonourAsked after a node's own work failed, the lock let go: what it was asked is done all the
+// same, and the failure that goes on is its own (the sync's, if any, is logged).
+void HonourAskedAfterFailure(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
+  try {
+    HonourAsked(dir, config, clock);
+  } catch (const std::exception& failure) {
+    LogLine(dir, clock, std::string("the sync asked for failed: ") + failure.what());
+  }
+}
+
 SendResult SendLocked(const fs::path& dir, const LeagueConfig& config, Clock& clock,
                       const ReadStandings& read, double lock_wait) {
   SendResult result;
@@ -195,7 +205,13 @@ bool SyncPass(const fs::path& dir, const LeagueConfig& config, Clock& clock,
 
 SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock& clock,
                          const ReadStandings& read, double lock_wait) {
-  const SendResult result = SendLocked(dir, config, clock, read, lock_wait);
+  SendResult result;
+  try {
+    result = SendLocked(dir, config, clock, read, lock_wait);
+  } catch (...) {
+    HonourAskedAfterFailure(dir, config, clock);
+    throw;
+  }
   HonourAsked(dir, config, clock);
   return result;
 }
@@ -230,7 +246,14 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
     }
   }
   for (;;) {
-    const bool complete = SyncPass(dir, config, clock, month, limit, result);
+    bool complete = false;
+    try {
+      complete = SyncPass(dir, config, clock, month, limit, result);
+    } catch (...) {
+      lock.reset();
+      HonourAskedAfterFailure(dir, config, clock);
+      throw;
+    }
     lock.reset();
     if (!complete || !SyncAsked(dir)) break;
     lock = LockLeague(dir, clock, 0);
@@ -241,8 +264,14 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
 
 int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock, double lock_wait) {
   int waiting = 0;
-  if (const auto lock = LockLeague(dir, clock, lock_wait))
-    waiting = FlushPending(dir, config, clock);
+  try {
+    if (const auto lock = LockLeague(dir, clock, lock_wait)) {
+      waiting = FlushPending(dir, config, clock);
+    }
+  } catch (...) {
+    HonourAskedAfterFailure(dir, config, clock);
+    throw;
+  }
   HonourAsked(dir, config, clock);
   return waiting;
 }

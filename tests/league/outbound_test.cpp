@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -158,6 +159,21 @@ TEST_F(LeagueTest, SyncsThatFindTheLeagueHeldLeaveTheirPacketsToItsHolder) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[1].sequence, 10u);
   EXPECT_NE(ReadFile(game / "BLTL.").find("LATE"), std::string::npos);
+}
+
+// The node that holds the league fails at its own work after a sync left it the packet: the
+// packet is taken all the same, and the failure goes on as the node's own.
+TEST_F(LeagueTest, AHolderWhoseOwnWorkFailsStillTakesWhatASyncLeftIt) {
+  const league::LeagueConfig config = Config();
+  const auto fails_after_a_sync_came = [&]() -> league::Standings {
+    Arrive(league::SignedPacket(OtherPacket(9), other_seed));
+    EXPECT_TRUE(league::SyncLeague(game, config, clock, 0).busy);
+    throw std::runtime_error("the player file could not be read");
+  };
+  EXPECT_THROW(league::SendStandings(game, config, clock, fails_after_a_sync_came, 2),
+               std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_empty(inbound));
+  EXPECT_EQ(league::KeptPackets(game, config, "2026-12").size(), 1u);
 }
 
 TEST_F(LeagueTest, AnotherNodeHoldingTheLeagueSendsNothingAndSaysSoAfterABoundedWait) {
