@@ -89,17 +89,12 @@ void MarkPagesStale(const fs::path& dir, std::string_view month) {
   }
 }
 
-// Run after letting go of the league's lock: a sync that found it held asked for one, and this
-// node does it now, so that what came for that sync is never left behind.
+// Run after letting go of the league's lock, whether this node's own work was done or failed: a
+// sync that found the lock held asked for one, and this node does it now, so that what came for
+// that sync is never left behind. Its failure is logged: what goes on is the node's own result.
 void HonourAsked(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
-  if (SyncAsked(dir)) SyncLeague(dir, config, clock, 0);
-}
-
-// HonourAsked after a node's own work failed, the lock let go: what it was asked is done all the
-// same, and the failure that goes on is its own (the sync's, if any, is logged).
-void HonourAskedAfterFailure(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
   try {
-    HonourAsked(dir, config, clock);
+    if (SyncAsked(dir)) SyncLeague(dir, config, clock, 0);
   } catch (const std::exception& failure) {
     LogLine(dir, clock, std::string("the sync asked for failed: ") + failure.what());
   }
@@ -209,7 +204,7 @@ SendResult SendStandings(const fs::path& dir, const LeagueConfig& config, Clock&
   try {
     result = SendLocked(dir, config, clock, read, lock_wait);
   } catch (...) {
-    HonourAskedAfterFailure(dir, config, clock);
+    HonourAsked(dir, config, clock);
     throw;
   }
   HonourAsked(dir, config, clock);
@@ -251,7 +246,7 @@ SyncResult SyncLeague(const fs::path& dir, const LeagueConfig& config, Clock& cl
       complete = SyncPass(dir, config, clock, month, limit, result);
     } catch (...) {
       lock.reset();
-      HonourAskedAfterFailure(dir, config, clock);
+      HonourAsked(dir, config, clock);
       throw;
     }
     lock.reset();
@@ -269,7 +264,7 @@ int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
       waiting = FlushPending(dir, config, clock);
     }
   } catch (...) {
-    HonourAskedAfterFailure(dir, config, clock);
+    HonourAsked(dir, config, clock);
     throw;
   }
   HonourAsked(dir, config, clock);
