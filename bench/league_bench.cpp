@@ -9,10 +9,16 @@
 //                                sync each as the mailer's hook runs it: packets per second,
 //                                against reading, verifying and writing each packet whole and
 //                                flushed to disk for two members by hand
+//   bench_league boards [BOARDS] one sync of a hub that finds one packet from each of BOARDS (50)
+//                                members in its inbound, beside one sync of a member that finds
+//                                the same packets relayed: seconds, flushes (fsync calls), the
+//                                packet files written and listed, peak memory
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "league/inbound.h"
 #include "league/league_config.h"
@@ -30,6 +37,16 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/file_ops.h"
 #include "platform/linux/linux_processes.h"
+
+// Every fsync of the program, counted (the bench is linked with --wrap=fsync).
+namespace {
+long flushes = 0;
+}
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+  ++flushes;
+  return __real_fsync(fd);
+}
 
 namespace corvreel {
 namespace {
@@ -80,26 +97,39 @@ std::string PacketOf(int node, unsigned char seed, std::uint64_t sequence) {
   return league::SignedPacket(packet, SeedOf(seed));
 }
 
-// Runs `work` in a child process: its wall seconds and its peak resident memory in KiB.
-std::pair<double, long> InChild(const std::function<void()>& work) {
+// Runs `work` in a child process: its wall seconds, its peak resident memory in KiB and the
+// flushes it made.
+struct Run {
+  double seconds = -1;
+  long peak_kib = 0;
+  long flushes = 0;
+};
+Run InChildCounted(const std::function<void()>& work) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) std::exit(1);
   const pid_t child = ::fork();
   if (child == 0) {
+    flushes = 0;
     const auto start = std::chrono::steady_clock::now();
     work();
-    const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-    if (::write(pipe_fds[1], &seconds, sizeof seconds) != sizeof seconds) ::_exit(1);
+    const double report[2] = {Seconds(std::chrono::steady_clock::now() - start).count(),
+                              static_cast<double>(flushes)};
+    if (::write(pipe_fds[1], report, sizeof report) != sizeof report) ::_exit(1);
     ::_exit(0);
   }
   ::close(pipe_fds[1]);
-  double seconds = -1;
-  if (::read(pipe_fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  double report[2] = {-1, 0};
+  if (::read(pipe_fds[0], report, sizeof report) != sizeof report) report[0] = -1;
   ::close(pipe_fds[0]);
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
-  return {seconds, usage.ru_maxrss};
+  return {report[0], usage.ru_maxrss, static_cast<long>(report[1])};
+}
+
+std::pair<double, long> InChild(const std::function<void()>& work) {
+  const Run run = InChildCounted(work);
+  return {run.seconds, run.peak_kib};
 }
 
 void FillInbound(const Board& board, int files) {
@@ -184,6 +214,115 @@ int Hub(int packets) {
   return hub_seconds > 0 && relayed == 2u * static_cast<std::size_t>(packets) ? 0 : 1;
 }
 
+// A league of `boards` members and the hub 21:1/1: each member 21:1/(1000 + n) with a seed of
+// its own.
+league::SecretSeed MemberSeed(int n) {
+  league::SecretSeed seed = SeedOf(7);
+  seed[0] = static_cast<unsigned char>(n & 0xff);
+  seed[1] = static_cast<unsigned char>(n >> 8);
+  return seed;
+}
+
+struct BigBoard {
+  fs::path root;
+  league::LeagueConfig config;
+
+  BigBoard(const std::string& address, int boards) {
+    std::string pattern = (fs::temp_directory_path() / "corvreel-bench-league-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    for (const char* dir : {"game", "inb", "outb"}) fs::create_directories(root / dir);
+    std::string text = "league Corvanta Cup\naddress " + address + "\noutbound " +
+                       (root / "outb").string() + "\ninbound " + (root / "inb").string() +
+                       "\nsecret LEAGUE.KEY\nhub 21:1/1\n";
+    for (int n = 0; n <= boards; ++n) {
+      const std::string member = n == 0 ? "21:1/1" : "21:1/" + std::to_string(1000 + n);
+      text += "member " + member + " " + league::HexText(league::PublicKeyOf(MemberSeed(n))) +
+              " Board " + std::to_string(n) + "\n";
+    }
+    const league::ConfigRead read = league::ParseLeagueConfig(text, root / "game");
+    if (!read.config) {
+      std::fprintf(stderr, "%s\n", read.fault.c_str());
+      std::exit(1);
+    }
+    config = *read.config;
+  }
+  ~BigBoard() { fs::remove_all(root); }
+};
+
+std::string BigPacket(int n, std::uint64_t sequence) {
+  league::Packet packet{"Corvanta Cup",
+                        {21, 1, 1000 + n, 0},
+                        "2026-12",
+                        sequence,
+                        {{"LUCKY JANE", 25300 + n, 212}, {"SMITTY", 400, 35}}};
+  return league::SignedPacket(packet, MemberSeed(n));
+}
+
+// Files under `folder` and how many distinct files (inodes) they are.
+std::pair<std::size_t, std::size_t> FilesUnder(const fs::path& folder) {
+  std::size_t names = 0;
+  std::vector<std::uintmax_t> inodes;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_regular_file()) continue;
+    ++names;
+    struct stat about {};
+    if (::stat(entry.path().c_str(), &about) == 0) inodes.push_back(about.st_ino);
+  }
+  std::sort(inodes.begin(), inodes.end());
+  return {names,
+          static_cast<std::size_t>(std::unique(inodes.begin(), inodes.end()) - inodes.begin())};
+}
+
+int Boards(int boards) {
+  const BigBoard hub("21:1/1", boards);
+  const BigBoard member("21:1/1001", boards);
+  Write(hub.root / "game/LEAGUE.KEY", league::HexText(MemberSeed(0)) + "\n");
+  Write(member.root / "game/LEAGUE.KEY", league::HexText(MemberSeed(1)) + "\n");
+  ::chmod((hub.root / "game/LEAGUE.KEY").c_str(), 0600);
+  ::chmod((member.root / "game/LEAGUE.KEY").c_str(), 0600);
+  std::size_t bytes = 0;
+  for (int n = 1; n <= boards; ++n) {
+    const std::string packet = BigPacket(n, 100);
+    const std::string name = league::PacketFileName("Corvanta Cup", {21, 1, 1000 + n, 0}, 100);
+    Write(hub.root / "inb" / name, packet);
+    if (n != 1) Write(member.root / "inb" / name, packet);
+    bytes += packet.size();
+  }
+  const Run at_member = InChildCounted([&] {
+    fake::FakeClock clock{36000.0, "12-10-2026"};
+    if (league::SyncLeague(member.root / "game", member.config, clock, 0).accepted != boards - 1)
+      std::exit(2);
+  });
+  const Run at_hub = InChildCounted([&] {
+    fake::FakeClock clock{36000.0, "12-10-2026"};
+    if (league::SyncLeague(hub.root / "game", hub.config, clock, 0).accepted != boards)
+      std::exit(2);
+  });
+  const auto [listed, files] = FilesUnder(hub.root / "game/league/out");
+  std::size_t flo_lines = 0;
+  for (const auto& entry : fs::directory_iterator(hub.root / "outb")) {
+    if (entry.path().extension() == ".flo") {
+      std::ifstream flo(entry.path());
+      for (std::string line; std::getline(flo, line);) ++flo_lines;
+    }
+  }
+  std::printf(
+      "{\"boards\": %d, \"packet_bytes\": %zu, \"hub_seconds\": %.4f, \"hub_flushes\": %ld, "
+      "\"hub_flushes_per_board\": %.2f, \"hub_packet_files\": %zu, \"hub_names_listed\": %zu, "
+      "\"flo_lines\": %zu, \"hub_peak_kib\": %ld, \"member_seconds\": %.4f, "
+      "\"member_flushes\": %ld, \"member_peak_kib\": %ld, \"seconds_ratio\": %.2f, "
+      "\"flushes_ratio\": %.2f}\n",
+      boards, bytes, at_hub.seconds, at_hub.flushes, static_cast<double>(at_hub.flushes) / boards,
+      files, listed, flo_lines, at_hub.peak_kib, at_member.seconds, at_member.flushes,
+      at_member.peak_kib, at_hub.seconds / at_member.seconds,
+      static_cast<double>(at_hub.flushes) / static_cast<double>(at_member.flushes));
+  return at_hub.seconds > 0 && at_member.seconds > 0 &&
+                 flo_lines == static_cast<std::size_t>(boards) * (boards - 1)
+             ? 0
+             : 1;
+}
+
 }  // namespace
 }  // namespace corvreel
 
@@ -194,6 +333,7 @@ int main(int argc, char** argv) {
   const int count = argc > 2 ? std::atoi(argv[2]) : 0;
   if (what == "sync") return corvreel::Sync(count > 0 ? count : 10000);
   if (what == "hub") return corvreel::Hub(count > 0 ? count : 300);
-  std::fprintf(stderr, "usage: bench_league sync [FILES] | hub [PACKETS]\n");
+  if (what == "boards") return corvreel::Boards(count > 1 ? count : 50);
+  std::fprintf(stderr, "usage: bench_league sync [FILES] | hub [PACKETS] | boards [BOARDS]\n");
   return 2;
 }

@@ -51,6 +51,14 @@ void CheckLeague(Report& report, const fs::path& dir, Clock& clock) {
                              : "league hub " + league::AddressText(*config.hub) + ": " +
                                    std::to_string(through) + " members reached through it");
   }
+  for (const league::Route& route : config.routes) {
+    std::size_t through = 0;
+    for (const league::Member& member : config.members) {
+      through += config.RouteTo(member.address) == route.via && member.address != route.via;
+    }
+    report.Ok("league route " + league::AddressText(route.via) + ": " + std::to_string(through) +
+              " members reached through it");
+  }
   const league::SecretRead secret = league::ReadBoardSecret(config);
   if (!secret.seed) {
     report.Fail("league secret key " + secret.fault);

@@ -1,6 +1,8 @@
 #include "core/league_play.h"
 
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "league/league_files.h"
 #include "league/league_run.h"
@@ -16,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Seconds a save waits for another node's hold on the league; the scheduler's commands wait
-// longer, as nobody is waiting on them.
+// Seconds a save or a sync waits for another node's hold on the league (a sync that finds it held
+// leaves its work to the holder); --league-send waits longer, as nobody is waiting on it.
 constexpr double kVisitLockWait = 2.0;
 constexpr double kCommandLockWait = 30.0;
 
@@ -39,6 +41,15 @@ int RetryWaiting(const fs::path& dir, const league::LeagueConfig& config, Clock&
   return waiting;
 }
 
+// This board's name as its member line in LEAGUE.CFG gives it (a key retired keeps it), else
+// the words the sysop replaces.
+std::string BoardsName(const std::optional<league::ConfigRead>& read) {
+  if (read && read->config) {
+    if (const league::Member* self = read->config->Find(read->config->address)) return self->name;
+  }
+  return "BOARD NAME";
+}
+
 int Keygen(const fs::path& dir, std::ostream& out, std::ostream& err) {
   const auto read = league::ReadLeagueConfig(dir);
   const fs::path file =
@@ -53,43 +64,70 @@ int Keygen(const fs::path& dir, std::ostream& out, std::ostream& err) {
       << "this board's line for every member's LEAGUE.CFG:\n"
       << "member "
       << (read && read->config ? league::AddressText(read->config->address) : "ZONE:NET/NODE")
-      << ' ' << made.public_key << " BOARD NAME\n";
+      << ' ' << made.public_key << ' ' << BoardsName(read) << '\n';
   return 0;
+}
+
+// The player file as it stands: its month and its top ten as BLT. ranks them; `no_date` is the
+// month of a file without a date, whose rows are none.
+league::Standings FileStandings(const fs::path& dir, const std::string& no_date) {
+  const auto path = FindFile(dir, files::kPlayers);
+  if (!path) return {no_date, {}};
+  PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, std::string(files::kPlayers)));
+  const std::string month = league::MonthOfDate(file.date);
+  if (month.empty()) return {no_date, {}};
+  SortRankOrder(file.table);
+  return {month, LocalTopTen(file.table)};
+}
+
+// The player file's lock for a command, which has no door: tried again after short sleeps on the
+// clock for as long as a visit would wait. Throws when another node held it all that time.
+RecordLock LockPlayersFromCommand(const fs::path& dir, Clock& clock) {
+  const auto found = FindFile(dir, files::kLock);
+  const fs::path path = found ? *found : dir / std::string(files::kLock);
+  const std::string device(files::kLock);
+  const double until = clock.Monotonic() + kLockWaitSeconds;
+  for (;;) {
+    if (auto lock = RecordLock::TryExclusive(path, device)) return std::move(*lock);
+    if (clock.Monotonic() >= until) {
+      throw std::runtime_error("another node held Player.$$$ for " +
+                               std::to_string(kLockWaitSeconds) + " seconds");
+    }
+    clock.SleepUntil(std::min(until, clock.Monotonic() + kLockRetryMax));
+  }
 }
 
 int Send(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out,
          std::ostream& err) {
   const std::string month = league::MonthOfDate(clock.DateText());
-  std::vector<league::LocalRow> rows;
-  if (const auto path = FindFile(dir, files::kPlayers)) {
-    PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, std::string(files::kPlayers)));
+  std::size_t players = 0;
+  const auto read = [&] {
+    const RecordLock lock = LockPlayersFromCommand(dir, clock);
+    league::Standings standings = FileStandings(dir, month);
     // A file of last month is last month's standings: this month has none yet.
-    if (league::MonthOfDate(file.date) == month) {
-      SortRankOrder(file.table);
-      rows = LocalTopTen(file.table);
-    }
-  }
-  league::WriteScoreboardPage(dir, rows);
-  const league::SendResult sent =
-      league::SendStandings(dir, config, clock, month, rows, kCommandLockWait);
+    if (standings.month != month) standings = {month, {}};
+    players = standings.rows.size();
+    return standings;
+  };
+  const league::SendResult sent = league::SendStandings(dir, config, clock, read, kCommandLockWait);
   if (!sent.sent) {
     err << "corvreel: " << sent.fault << '\n';
     return 1;
   }
   const int waiting = RetryWaiting(dir, config, clock, sent.waiting);
-  out << "standings of " << month << " sent: " << rows.size() << " players";
+  out << "standings of " << month << " sent: " << players << " players";
   if (waiting > 0)
     out << "; " << waiting << " members' mail was busy, sent next time (see LEAGUE.LOG)";
   out << '\n';
   return 0;
 }
 
-int Sync(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out,
-         std::ostream& err) {
-  const league::SyncResult result = league::SyncLeague(dir, config, clock, kCommandLockWait);
+int Sync(const fs::path& dir, const league::LeagueConfig& config, Clock& clock, std::ostream& out) {
+  // A node at the league takes what came for this sync before it lets go: no long wait for it.
+  const league::SyncResult result = league::SyncLeague(dir, config, clock, kVisitLockWait);
   if (result.busy) {
-    err << "corvreel: another node held the league's lock; nothing merged\n";
-    return 1;
+    out << "another node is at the league: it takes what arrived before it lets go\n";
+    return 0;
   }
   const int waiting = RetryWaiting(dir, config, clock, result.waiting);
   out << "packets taken: " << result.accepted << ", ignored: " << result.ignored
@@ -119,14 +157,19 @@ void StartLeague(Visit& visit) {
 
 void SendStandingsAfterSave(Visit& visit) {
   if (!visit.league) return;
+  Door& door = visit.door;
   try {
-    const std::vector<league::LocalRow> rows = LocalTopTen(visit.players);
-    league::WriteScoreboardPage(visit.door.dir, rows);
-    league::SendStandings(visit.door.dir, *visit.league, visit.door.io.clock,
-                          league::MonthOfDate(visit.s.PlayerFileDate), rows, kVisitLockWait);
+    // The file as it stands, not this visit's table: another node may have saved after it.
+    const std::string month = league::MonthOfDate(visit.s.PlayerFileDate);
+    league::SendStandings(
+        door.dir, *visit.league, door.io.clock,
+        [&] {
+          const RecordLock lock = LockPlayerFile(door, LockWait::kAfterHangUp);
+          return FileStandings(door.dir, month);
+        },
+        kVisitLockWait);
   } catch (const std::exception& failure) {
-    league::LogLine(visit.door.dir, visit.door.io.clock,
-                    std::string("no standings sent: ") + failure.what());
+    league::LogLine(door.dir, door.io.clock, std::string("no standings sent: ") + failure.what());
   }
 }
 
@@ -155,7 +198,7 @@ int RunLeagueCommand(CommandLine::Action action, const fs::path& dir, Clock& clo
     }
     if (action == CommandLine::Action::kLeagueSend)
       return Send(dir, *read->config, clock, out, err);
-    return Sync(dir, *read->config, clock, out, err);
+    return Sync(dir, *read->config, clock, out);
   } catch (const std::exception& failure) {
     err << "corvreel: " << failure.what() << '\n';
     league::LogLine(dir, clock, failure.what());

@@ -4,6 +4,7 @@
 
 #include "league/league_files.h"
 #include "league/outbound.h"
+#include "platform/file_batch.h"
 #include "platform/file_ops.h"
 #include "records/sanitise.h"
 
@@ -24,7 +25,7 @@ Intake::Intake(const fs::path& dir, const LeagueConfig& config, std::string mont
 
 void Intake::Take(const fs::path& file, bool relayed) {
   std::error_code error;
-  const std::optional<std::string> bytes = ReadAtMost(file, kMaxPacketBytes);
+  std::optional<std::string> bytes = ReadAtMost(file, kMaxPacketBytes);
   if (!bytes) return;  // gone already
   Judged judged = JudgePacket(*bytes, config_, month_, kept_, held_);
   if (judged.verdict == Verdict::kHeld && relayed) {  // held for a month it is not for
@@ -34,15 +35,14 @@ void Intake::Take(const fs::path& file, bool relayed) {
     case Verdict::kAccepted:
     case Verdict::kHeld: {
       const Packet& packet = *judged.packet;
-      if (!relayed && !Relay(file, *bytes, packet)) return;  // stays for the next sync
       const bool now = judged.verdict == Verdict::kAccepted;
-      KeepPacket(dir_, packet.board, *bytes, now ? seed_ : nullptr,
-                 now ? std::string(paths::kBoards) : HeldFolder(next_));
       std::vector<Kept>& into = now ? kept_ : held_;
       std::erase_if(into, [&](const Kept& old) { return old.packet.board == packet.board; });
       into.push_back({packet, false});
-      fs::remove(file, error);
-      ++(now ? accepted_ : held_count_);
+      for (Taken& earlier : taken_) {
+        if (earlier.packet.board == packet.board && earlier.now == now) earlier.superseded = true;
+      }
+      taken_.push_back({file, std::move(*bytes), packet, now, relayed});
       break;
     }
     case Verdict::kOlder:
@@ -59,19 +59,53 @@ void Intake::Take(const fs::path& file, bool relayed) {
   }
 }
 
-// On the hub: queues the packet, as it came, for every other member. False when that failed.
-bool Intake::Relay(const fs::path& file, std::string_view bytes, const Packet& packet) {
-  if (!config_.IsHub()) return true;
-  try {
-    QueueForMembers(dir_, config_, bytes,
-                    PacketFileName(config_.league, packet.board, packet.sequence), packet.board);
-    return true;
-  } catch (const std::exception& failure) {
-    if (unrelayed_++ == 0) {
-      first_unrelayed_ = SanitiseName(file.filename().string()) + ": " + failure.what();
-    }
-    return false;
+int Intake::Commit(Clock& clock) {
+  FileBatch batch;
+  std::vector<std::size_t> written(taken_.size());
+  for (std::size_t n = 0; n < taken_.size(); ++n) {
+    Taken& taken = taken_[n];
+    if (taken.superseded) continue;
+    const std::string folder = taken.now ? std::string(paths::kBoards) : HeldFolder(next_);
+    LeagueFolder(dir_, folder);
+    const fs::path kept = KeptPath(dir_, folder, taken.packet.board);
+    written[n] = batch.Write(kept, taken.bytes, kept.filename().string());
   }
+  batch.FlushFiles();
+  // On the hub: each packet, as it came, queued for every other member; one whose relay cannot
+  // be queued is neither kept nor removed.
+  std::vector<bool> left(taken_.size(), false);
+  for (std::size_t n = 0; n < taken_.size(); ++n) {
+    const Taken& taken = taken_[n];
+    if (taken.superseded || taken.relayed || !config_.IsHub()) continue;
+    try {
+      QueueForMembers(dir_, config_, batch.Written(written[n]),
+                      PacketFileName(config_.league, taken.packet.board, taken.packet.sequence),
+                      taken.packet.board);
+    } catch (const std::exception& failure) {
+      if (unrelayed_++ == 0) {
+        first_unrelayed_ = SanitiseName(taken.file.filename().string()) + ": " + failure.what();
+      }
+      batch.Drop(written[n]);
+      left[n] = true;
+    }
+  }
+  const int waiting = FlushPending(dir_, config_, clock);
+  for (std::size_t n = 0; n < taken_.size(); ++n) {
+    const Taken& taken = taken_[n];
+    if (taken.superseded || left[n]) continue;
+    const std::string folder = taken.now ? std::string(paths::kBoards) : HeldFolder(next_);
+    GiveWord(KeptPath(dir_, folder, taken.packet.board), taken.bytes, taken.now ? seed_ : nullptr);
+  }
+  batch.Commit();
+  std::error_code error;
+  for (std::size_t n = 0; n < taken_.size(); ++n) {
+    const Taken& taken = taken_[n];
+    if (left[n]) continue;
+    fs::remove(taken.file, error);
+    ++(taken.now ? accepted_ : held_count_);
+  }
+  taken_.clear();
+  return waiting;
 }
 
 void Intake::Log(Clock& clock) const {

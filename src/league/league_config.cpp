@@ -71,7 +71,24 @@ std::string BoardName(std::string_view name) {
   return SanitiseName(kept) + std::string(kCut);
 }
 
+bool Route::Covers(const FtnAddress& member) const {
+  for (const FtnAddress& one : members) {
+    if (one == member) return true;
+  }
+  for (const auto& [zone, net] : nets) {
+    if (member.zone == zone && member.net == net) return true;
+  }
+  return false;
+}
+
 FtnAddress LeagueConfig::RouteTo(const FtnAddress& member) const {
+  if (member == address) return member;
+  for (const Route& route : routes) {
+    if (route.via == member) return member;
+  }
+  for (const Route& route : routes) {
+    if (route.Covers(member)) return route.via;
+  }
   if (!hub || IsHub() || member == *hub) return member;
   if (via_hub.empty()) return *hub;
   for (const FtnAddress& through : via_hub) {
@@ -150,6 +167,25 @@ ConfigRead ParseLeagueConfig(std::string_view text, const std::filesystem::path&
         if (!member) return fail("not an address of a member reached through the hub");
         config.via_hub.push_back(*member);
       }
+    } else if (keyword == "route") {
+      Route route;
+      const auto via = ParseAddress(TakeWord(line));
+      if (!via) return fail("the route's neighbour is not an address");
+      route.via = *via;
+      if (line.empty()) return fail("the route names no member it reaches");
+      while (!line.empty()) {
+        const std::string_view word = TakeWord(line);
+        if (word.ends_with("/*")) {
+          const auto net = ParseAddress(std::string(word.substr(0, word.size() - 1)) + "0");
+          if (!net) return fail("not a net (zone:net/*) reached through the route");
+          route.nets.emplace_back(net->zone, net->net);
+        } else if (const auto member = ParseAddress(word)) {
+          route.members.push_back(*member);
+        } else {
+          return fail("not an address of a member reached through the route");
+        }
+      }
+      config.routes.push_back(std::move(route));
     } else if (keyword == "busy-stale") {
       const auto minutes = Count(line, 7 * 24 * 60);
       if (!minutes) return fail("not a number of minutes (1 to 10080)");
@@ -184,6 +220,36 @@ ConfigRead ParseLeagueConfig(std::string_view text, const std::filesystem::path&
       read.fault = "the hub's member " + AddressText(member) + " is not a member";
       return read;
     }
+  }
+  // Routes that would send a packet round in a loop: through this board itself, back to it, or
+  // one member through two neighbours.
+  for (const Route& route : config.routes) {
+    const std::string via = AddressText(route.via);
+    if (!config.Find(route.via)) {
+      read.fault = "the route's neighbour " + via + " is not a member";
+    } else if (route.via == config.address) {
+      read.fault = "a route through this board itself loops";
+    } else if (route.Covers(config.address)) {
+      read.fault = "the route through " + via + " covers this board: it loops";
+    }
+    for (const FtnAddress& member : route.members) {
+      if (read.fault.empty() && !config.Find(member)) {
+        read.fault = "the route's member " + AddressText(member) + " is not a member";
+      }
+    }
+    for (const Member& member : config.members) {
+      if (!read.fault.empty()) break;
+      for (const Route& other : config.routes) {
+        if (&other != &route && route.Covers(member.address) && other.Covers(member.address) &&
+            other.via != member.address && route.via != member.address) {
+          read.fault = "the member " + AddressText(member.address) +
+                       " is reached through two neighbours: " + via + " and " +
+                       AddressText(other.via);
+          break;
+        }
+      }
+    }
+    if (!read.fault.empty()) return read;
   }
   if (config.outbound_zone == 0) config.outbound_zone = config.address.zone;
   read.config = std::move(config);

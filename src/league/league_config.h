@@ -10,6 +10,9 @@
 //   member    21:1/100 <public key> The Lighthouse    one line per board, this one included
 //   hub       21:1/1                       the board that relays to members without a link of
 //                                          their own (to all; or to the addresses after it)
+//   route     21:1/1 21:3/* 21:4/100       members reached through a neighbour that passes
+//                                          packets on (a hub above or below this one): members
+//                                          one by one, or whole nets as zone:net/*
 //   busy-stale 60                          minutes after which a mailer's lock with no living
 //                                          holder is taken as left over (60 unless told)
 //   mailer-user ftn                        the mailer's account, for --check (else the
@@ -31,9 +34,9 @@
 namespace corvreel::league {
 
 inline constexpr std::string_view kConfigName = "LEAGUE.CFG";
-inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
-inline constexpr std::size_t kMaxMembers = 64;
-inline constexpr std::size_t kMaxNameBytes = 30;  // a league's or a board's name
+inline constexpr std::size_t kMaxConfigBytes = 128 * 1024;  // room for every member line
+inline constexpr std::size_t kMaxMembers = 500;             // a league of hundreds of boards
+inline constexpr std::size_t kMaxNameBytes = 30;            // a league's or a board's name
 // A board's name as the 61-column screens show it (key L, BLTL.): up to this many characters
 // whole, a longer one cut at a word with "..." after it. The web page shows it whole.
 inline constexpr std::size_t kBoardNameWidth = 15;
@@ -43,6 +46,14 @@ struct Member {
   FtnAddress address;
   PublicKey key{};
   std::string name;  // made safe for screens and files; whole (at most kMaxNameBytes)
+};
+
+// Members reached through the neighbour `via`, which passes packets on to them.
+struct Route {
+  FtnAddress via;
+  std::vector<FtnAddress> members;        // named one by one
+  std::vector<std::pair<int, int>> nets;  // whole nets: zone and net of zone:net/*
+  bool Covers(const FtnAddress& member) const;
 };
 
 struct LeagueConfig {
@@ -55,6 +66,7 @@ struct LeagueConfig {
   std::vector<Member> members;
   std::optional<FtnAddress> hub;
   std::vector<FtnAddress> via_hub;  // the members reached through the hub; empty: all of them
+  std::vector<Route> routes;        // members reached through other neighbours, before the hub
   int stale_busy_minutes = kDefaultStaleBusyMinutes;
   std::string mailer_user;  // empty: the outbound's owner
 
@@ -63,7 +75,9 @@ struct LeagueConfig {
   const Member& Self() const { return *Find(address); }
   // Whether this board is the league's hub, which relays what members send to every member.
   bool IsHub() const { return hub && *hub == address; }
-  // Where packets for `member` are handed: the member itself, or the hub that relays them.
+  // Where packets for `member` are handed: the member itself (a neighbour of a route is always
+  // reached directly), the neighbour of the first route that covers it, or the hub that relays
+  // them.
   FtnAddress RouteTo(const FtnAddress& member) const;
 };
 

@@ -38,6 +38,23 @@ std::optional<RecordLock> LockLeague(const std::filesystem::path& dir, Clock& cl
   }
 }
 
+void AskForSync(const std::filesystem::path& dir) {
+  // Made when missing; one mark answers every node that asked.
+  static_cast<void>(
+      CreateNewFile(LeaguePath(dir, paths::kAsked), "", kNewFileMode, std::string(paths::kAsked)));
+}
+
+bool SyncAsked(const std::filesystem::path& dir) {
+  std::error_code error;
+  return std::filesystem::exists(dir / std::string(paths::kFolder) / std::string(paths::kAsked),
+                                 error);
+}
+
+void TakeSyncMark(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::remove(dir / std::string(paths::kFolder) / std::string(paths::kAsked), error);
+}
+
 void LogLine(const std::filesystem::path& dir, Clock& clock, std::string_view text) {
   std::string line = clock.DateText() + " " + clock.TimeText() + "  ";
   AppendSanitised(line, text.substr(0, kMaxLogLine));

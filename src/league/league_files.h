@@ -10,6 +10,7 @@
 //   league/bad/      packets that arrived and were refused, for the sysop to look at
 //   league/SEQUENCE  the last sequence number this board sent
 //   league/PAGES     the month and the member list BLTL. and league.html were last written for
+//   league/ASKED     a sync asked for by a node that found the lock held: its holder syncs again
 //   league/LEAGUE.LCK  the lock every node takes before it changes any of these
 //   LEAGUE.LOG       one line for each packet refused, and what the league did, for the sysop
 #pragma once
@@ -34,6 +35,7 @@ inline constexpr std::string_view kOut = "out";
 inline constexpr std::string_view kBad = "bad";
 inline constexpr std::string_view kSequence = "SEQUENCE";
 inline constexpr std::string_view kPages = "PAGES";
+inline constexpr std::string_view kAsked = "ASKED";
 inline constexpr std::string_view kLock = "LEAGUE.LCK";
 inline constexpr std::string_view kLog = "LEAGUE.LOG";
 inline constexpr std::string_view kBulletin = "BLTL.";
@@ -50,6 +52,14 @@ std::filesystem::path LeagueFolder(const std::filesystem::path& dir, std::string
 // `wait_seconds` (0: one try). Nothing when another node kept it that long.
 std::optional<RecordLock> LockLeague(const std::filesystem::path& dir, Clock& clock,
                                      double wait_seconds);
+
+// A sync asked of whichever node holds the league's lock: a node that finds it held leaves this
+// mark, and every holder looks for it after letting go and, when it is there, syncs again.
+void AskForSync(const std::filesystem::path& dir);
+// Whether a sync was asked for.
+bool SyncAsked(const std::filesystem::path& dir);
+// Takes the mark away, under the lock, before the sync that answers it looks at the inbound.
+void TakeSyncMark(const std::filesystem::path& dir);
 
 // Appends one line to LEAGUE.LOG: the date and time, then `text` made safe. Never throws: a log
 // that cannot be written is not worth ending a visit over.

@@ -1,14 +1,21 @@
 #include "league/outbound.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "league/league_files.h"
-#include "platform/atomic_file.h"
+#include "platform/failure.h"
+#include "platform/file_batch.h"
 #include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/processes.h"
 
 namespace corvreel::league {
@@ -67,24 +74,52 @@ Holder LookAtBusy(const fs::path& bsy, Clock& clock) {
   return holder;
 }
 
-// Hands over what waits in `folder` for `member`; kBusy when its .bsy is held. A .bsy left over
-// by a mailer that died is logged and removed, and the hand-over tried again.
+// The sequence number in a packet's name ("<tag>-<board>-<sequence>.crl"), 0 when none.
+std::uint64_t SequenceOf(const std::string& name) {
+  const std::size_t dash = name.rfind('-');
+  std::uint64_t sequence = 0;
+  for (std::size_t at = dash + 1; dash != std::string::npos && at < name.size(); ++at) {
+    if (name[at] < '0' || name[at] > '9' || sequence > UINT64_MAX / 10 - 9) break;
+    sequence = sequence * 10 + static_cast<std::uint64_t>(name[at] - '0');
+  }
+  return sequence;
+}
+
+// The packets waiting in `folder`, the newest of each board alone: older ones, which a newer
+// packet of their board replaces, are removed. One look at the folder, however many boards.
+std::vector<fs::path> NewestOfEachBoard(const fs::path& folder) {
+  std::map<std::string, std::pair<std::uint64_t, fs::path>> newest;  // by board
+  for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
+    const std::string name = packet.path().filename().string();
+    if (name.starts_with(".")) continue;  // a writer's temporary
+    const std::string board = name.substr(0, name.rfind('-') + 1);
+    const std::uint64_t sequence = SequenceOf(name);
+    auto [place, first] = newest.try_emplace(board, sequence, packet.path());
+    if (first) continue;
+    std::error_code ignored;
+    if (sequence > place->second.first) {
+      fs::remove(place->second.second, ignored);
+      place->second = {sequence, packet.path()};
+    } else {
+      fs::remove(packet.path(), ignored);
+    }
+  }
+  std::vector<fs::path> waiting;
+  for (auto& [board, packet] : newest) waiting.push_back(std::move(packet.second));
+  return waiting;
+}
+
+// Hands over what waits in `folder` for `member`, all under one hold of its .bsy; kBusy when
+// that is held. A .bsy left over by a mailer that died is logged and removed, and the hand-over
+// tried again.
 Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
                        const Member& member, const fs::path& folder) {
   const OutboundPlace place = OutboundFor(config.outbound, config.outbound_zone, member.address);
   const fs::path out = LeagueFolder(dir, paths::kOut) / folder.filename();
+  const std::vector<fs::path> waiting = NewestOfEachBoard(folder);
+  if (waiting.empty()) return Listed::kListed;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    bool busy = false;
-    for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
-      const std::string name = packet.path().filename().string();
-      if (name.starts_with(".")) continue;  // a writer's temporary
-      fs::create_directories(out);
-      if (HandOver(place, packet.path(), out / name) == Listed::kBusy) {
-        busy = true;
-        break;
-      }
-    }
-    if (!busy) return Listed::kListed;
+    if (HandOver(place, waiting, out) == Listed::kListed) return Listed::kListed;
     const Holder holder = LookAtBusy(place.Bsy(), clock);
     if (!holder.there) continue;  // let go just now
     const std::string what = "the mailer's lock " + place.Bsy().string() + " for " +
@@ -107,58 +142,83 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
   return Listed::kBusy;
 }
 
+// Makes the .bsy at `bsy` with this process's number in it, when there is none; not flushed, as
+// a lock file left by a power cut is one the stale rule removes.
+bool TakeBusy(const fs::path& bsy) {
+  const int fd = ::open(bsy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    ThrowFileErrno(errno, bsy, bsy.filename().string());
+  }
+  const std::string pid = std::to_string(TheProcesses().OwnId()) + "\n";
+  const int error = WriteAll(fd, pid);
+  ::close(fd);
+  if (error != 0) {
+    ::unlink(bsy.c_str());
+    ThrowErrno(error, bsy.filename().string());
+  }
+  return true;
+}
+
 }  // namespace
 
-Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::path& sent) {
+Listed HandOver(const OutboundPlace& place, const std::vector<fs::path>& waiting,
+                const fs::path& out) {
   fs::create_directories(place.dir);
   const fs::path bsy = place.Bsy();
-  if (!CreateNewFile(bsy, std::to_string(TheProcesses().OwnId()) + "\n", kNewFileMode,
-                     bsy.filename().string())) {
-    return Listed::kBusy;
-  }
+  if (!TakeBusy(bsy)) return Listed::kBusy;
   Busy busy(bsy);
-  // Moved first: once listed, the mailer may send and delete it at any moment.
-  fs::rename(waiting, sent);
+  fs::create_directories(out);
+  // Moved first: once listed, the mailer may send and delete them at any moment.
+  std::vector<fs::path> moved;
+  std::string lines;
   try {
-    AppendLine(place.Flo(), "^" + fs::absolute(sent).lexically_normal().string() + "\n",
-               place.Flo().filename().string());
+    for (const fs::path& file : waiting) {
+      const fs::path sent = out / file.filename();
+      fs::rename(file, sent);
+      moved.push_back(sent);
+      lines += "^" + fs::absolute(sent).lexically_normal().string() + "\n";
+    }
+    // The names in league/out reach the disk before the lines that list them.
+    FlushFolder(out, std::string(paths::kOut));
+    AppendLine(place.Flo(), lines, place.Flo().filename().string());
   } catch (...) {
     std::error_code ignored;
-    fs::rename(sent, waiting, ignored);
+    for (std::size_t n = 0; n < moved.size(); ++n) fs::rename(moved[n], waiting[n], ignored);
     throw;
   }
   return Listed::kListed;
 }
 
-void QueueForMembers(const fs::path& dir, const LeagueConfig& config, std::string_view packet,
+void QueueForMembers(const fs::path& dir, const LeagueConfig& config, const fs::path& written,
                      std::string_view file_name, const FtnAddress& origin) {
-  // A packet of the same board that still waits: its name up to the sequence number.
-  const std::string_view same_board = file_name.substr(0, file_name.rfind('-') + 1);
+  const FtnAddress toward_origin = config.RouteTo(origin);
   std::vector<FtnAddress> queued;
-  std::vector<fs::path> written;
+  std::vector<fs::path> linked;
   try {
     for (const Member& member : config.members) {
       if (member.address == config.address || member.address == origin) continue;
       const FtnAddress to = config.RouteTo(member.address);
-      if (to == origin || std::find(queued.begin(), queued.end(), to) != queued.end()) continue;
+      // Never back towards the board that made it: in a tree of hubs it came from there.
+      if (to == origin || to == toward_origin ||
+          std::find(queued.begin(), queued.end(), to) != queued.end()) {
+        continue;
+      }
       queued.push_back(to);
       const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
       fs::create_directories(waiting);
-      WriteFileAtomically(waiting / std::string(file_name), packet, std::string(file_name));
-      written.push_back(waiting / std::string(file_name));
+      // One file, written and flushed once, under one more name for each member.
+      HardLink(written, waiting / std::string(file_name), std::string(file_name));
+      linked.push_back(waiting / std::string(file_name));
     }
   } catch (...) {
     // All or nothing: what was queued goes again with the rest when this is tried again.
     std::error_code ignored;
-    for (const fs::path& file : written) fs::remove(file, ignored);
+    for (const fs::path& file : linked) fs::remove(file, ignored);
     throw;
   }
-  for (const fs::path& file : written) {
-    for (const fs::directory_entry& old : fs::directory_iterator(file.parent_path())) {
-      const std::string name = old.path().filename().string();
-      if (name.starts_with(same_board) && old.path() != file) fs::remove(old.path());
-    }
-  }
+  // An older packet of the same board still waiting goes when they are handed over
+  // (NewestOfEachBoard): one look at each member's folder a sync, not one a packet.
 }
 
 int FlushPending(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
@@ -170,7 +230,17 @@ int FlushPending(const fs::path& dir, const LeagueConfig& config, Clock& clock) 
       fs::remove_all(folder.path());
       continue;
     }
-    if (HandOverWaiting(dir, config, clock, *member, folder.path()) == Listed::kBusy) {
+    Listed listed = Listed::kBusy;
+    try {
+      listed = HandOverWaiting(dir, config, clock, *member, folder.path());
+    } catch (const std::exception& failure) {
+      LogLine(dir, clock,
+              "packets wait for " + AddressText(member->address) +
+                  ": they could not be listed in the outbound: " + failure.what());
+    }
+    if (listed == Listed::kBusy) {
+      // They wait here: their names reach the disk before anything counts on them.
+      FlushFolder(folder.path(), std::string(paths::kPending));
       ++still_waiting;
     }
   }

@@ -121,7 +121,8 @@ Parsed Parse(std::string_view bytes) {
     const auto money = Number(row.substr(0, money_end), INT32_MAX);
     const auto spins = Number(row.substr(money_end + 1, spins_end - money_end - 1), kMaxSpins);
     const std::string_view alias = row.substr(spins_end + 1);
-    if (!money || !spins || alias.size() > kMaxRawAliasBytes) return Fault("malformed: a row");
+    if (!money || !spins) return Fault("malformed: a row");
+    // An alias longer than a board keeps is cut as a local one is, after its escapes go whole.
     StandingRow standing;
     standing.money = static_cast<std::int32_t>(*money);
     standing.spins = static_cast<std::int64_t>(*spins);

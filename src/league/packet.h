@@ -25,8 +25,7 @@ namespace corvreel::league {
 
 inline constexpr std::size_t kMaxPacketBytes = 4096;
 inline constexpr std::size_t kMaxRows = 10;
-inline constexpr std::size_t kMaxAliasBytes = 20;     // as the door keeps an alias
-inline constexpr std::size_t kMaxRawAliasBytes = 40;  // a longer one makes a packet bad
+inline constexpr std::size_t kMaxAliasBytes = 20;  // as the door keeps an alias; longer ones cut
 inline constexpr std::int64_t kMaxSpins = 99'999'999;
 inline constexpr std::string_view kPacketExtension = ".crl";
 

@@ -16,12 +16,6 @@ constexpr std::string_view kWordExtension = ".taken";
 constexpr std::string_view kWordHeader = "CORVREEL-TAKEN 1\n";
 constexpr std::size_t kMaxWordBytes = 4 + 2 * kSignatureBytes + 1;
 
-// Where a board's packet is kept in `folder`; nothing is made by naming it.
-fs::path KeptFile(const fs::path& dir, std::string_view folder, const FtnAddress& board) {
-  return dir / std::string(paths::kFolder) / std::string(folder) /
-         (AddressKey(board) + std::string(kPacketExtension));
-}
-
 fs::path WordFile(const fs::path& kept) {
   fs::path word = kept;
   return word.replace_extension(kWordExtension);
@@ -104,7 +98,7 @@ std::vector<Kept> ReadKept(const fs::path& dir, const LeagueConfig& config, std:
                            std::string_view folder) {
   std::vector<Kept> kept;
   for (const Member& member : config.members) {
-    auto one = ReadOne(KeptFile(dir, folder, member.address), config, member);
+    auto one = ReadOne(KeptPath(dir, folder, member.address), config, member);
     if (one && one->packet.month == month) kept.push_back(std::move(*one));
   }
   return kept;
@@ -117,19 +111,28 @@ std::vector<Packet> KeptPackets(const fs::path& dir, const LeagueConfig& config,
   return packets;
 }
 
-void KeepPacket(const fs::path& dir, const FtnAddress& board, std::string_view bytes,
-                const SecretSeed* seed, std::string_view folder) {
-  LeagueFolder(dir, folder);
-  const fs::path file = KeptFile(dir, folder, board);
-  const fs::path word = WordFile(file);
-  // The word first: should the packet not follow, a word for other bytes is worth nothing. It
-  // is not waited on to reach the disk: lost, it only leaves the packet to its own signature.
+fs::path KeptPath(const fs::path& dir, std::string_view folder, const FtnAddress& board) {
+  return dir / std::string(paths::kFolder) / std::string(folder) /
+         (AddressKey(board) + std::string(kPacketExtension));
+}
+
+void GiveWord(const fs::path& kept, std::string_view bytes, const SecretSeed* seed) {
+  const fs::path word = WordFile(kept);
+  // Should the packet not follow, a word for other bytes is worth nothing. It is not waited on
+  // to reach the disk: lost, it only leaves the packet to its own signature.
   if (seed) {
     static_cast<void>(ReplaceFileUnflushed(
         word, "sig " + HexText(Sign(WordMessage(bytes), *seed)) + "\n", word.filename().string()));
   } else {
     fs::remove(word);
   }
+}
+
+void KeepPacket(const fs::path& dir, const FtnAddress& board, std::string_view bytes,
+                const SecretSeed* seed, std::string_view folder) {
+  LeagueFolder(dir, folder);
+  const fs::path file = KeptPath(dir, folder, board);
+  GiveWord(file, bytes, seed);
   WriteFileAtomically(file, bytes, file.filename().string());
 }
 
@@ -137,11 +140,11 @@ void TurnMonth(const fs::path& dir, const LeagueConfig& config, std::string_view
   const std::string last = MonthAfter(month, -1);
   LeagueFolder(dir, paths::kLast);
   for (const Member& member : config.members) {
-    const fs::path old = KeptFile(dir, paths::kLast, member.address);
+    const fs::path old = KeptPath(dir, paths::kLast, member.address);
     const auto kept_last = ReadOne(old, config, member);
     if (!kept_last || kept_last->packet.month != last) Remove(old);
 
-    const fs::path now = KeptFile(dir, paths::kBoards, member.address);
+    const fs::path now = KeptPath(dir, paths::kBoards, member.address);
     const auto kept_now = ReadOne(now, config, member);
     if (kept_now && kept_now->packet.month == last) {
       if (fs::exists(WordFile(now))) {

@@ -75,6 +75,14 @@ std::vector<Packet> KeptPackets(const std::filesystem::path& dir, const LeagueCo
 void KeepPacket(const std::filesystem::path& dir, const FtnAddress& board, std::string_view bytes,
                 const SecretSeed* seed, std::string_view folder = paths::kBoards);
 
+// Where `board`'s packet is kept in the league's `folder`; nothing is made by naming it.
+std::filesystem::path KeptPath(const std::filesystem::path& dir, std::string_view folder,
+                               const FtnAddress& board);
+
+// This board's word for the packet `bytes` about to be kept at `kept` (KeptPath), given with its
+// secret `seed`, or taken away when there is none. Written before the packet is put in place.
+void GiveWord(const std::filesystem::path& kept, std::string_view bytes, const SecretSeed* seed);
+
 // Turns what is kept to `month`: the standings kept for the month before it become last month's,
 // and everything else older goes. Packets held for `month` stay for the sync to take. Run under
 // the league's lock.

@@ -47,6 +47,28 @@ TEST_F(LeagueTest, TheCheckLooksAtTheLeagueAndChangesNothing) {
   EXPECT_EQ(Checked(game, clock), std::make_pair(std::string(), 0)) << "no league: not a word";
 }
 
+// A route line: the check says how many members it reaches, and refuses one that loops.
+TEST_F(LeagueTest, TheCheckTellsOfEachRouteAndRefusesOneThatLoops) {
+  struct Case {
+    const char* line;
+    const char* said;
+    int failures;
+  };
+  const Case cases[] = {
+      {"route 21:1/200 21:1/*\n",
+       "FAILED  LEAGUE.CFG: the route through 21:1/200 covers this board", 1},
+      {"route 21:1/100 21:1/200\n", "FAILED  LEAGUE.CFG: a route through this board itself loops",
+       1},
+      {"route 21:1/200 21:2/*\n", "ok      league route 21:1/200: 0 members reached through it", 0},
+  };
+  for (const Case& each : cases) {
+    testing::WriteFile(game / "LEAGUE.CFG", ConfigText() + each.line);
+    const auto [lines, failures] = Checked(game, clock);
+    EXPECT_EQ(failures, each.failures) << lines;
+    EXPECT_NE(lines.find(each.said), std::string::npos) << lines;
+  }
+}
+
 TEST_F(LeagueTest, TheCheckFindsAKeyThatIsNotTheBoardsOwn) {
   testing::WriteFile(game / "LEAGUE.KEY", league::HexText(other_seed) + "\n");
   const auto [lines, failures] = Checked(game, clock);

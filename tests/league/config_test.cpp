@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 
+#include "core/league_play.h"
 #include "league/league_run.h"
 #include "league_fixture.h"
 
@@ -52,7 +54,7 @@ TEST_F(LeagueTest, AWrongConfigurationSaysWhatAndWhere) {
       {good + "outbound-zone zero\n", "line 9: not a zone number"},
       {good + "colour red\n", "line 9: unknown keyword colour"},
       {good + "league\n", "line 9: league has no value"},
-      {good + std::string(70000, '#'), "longer than 65536 bytes"},
+      {good + std::string(140000, '#'), "longer than 131072 bytes"},
       {good + "hub 21:1/300\n", "the hub 21:1/300 is not a member"},
       {good + "hub 21:1/100 21:1/900\n", "the hub's member 21:1/900 is not a member"},
       {good + "hub 21:1/100 somewhere\n", "line 9: not an address of a member"},
@@ -105,6 +107,31 @@ TEST_F(LeagueTest, KeygenMakesAKeyOnlyThisUserMayReadAndNeverReplacesOne) {
   const league::KeygenResult again = league::MakeKeyFile(game / "NEW.KEY");
   EXPECT_EQ(again.public_key, "");
   EXPECT_EQ(league::ReadSecret(game / "NEW.KEY").seed, read.seed) << "the old key is kept";
+}
+
+// The member line --league-keygen prints is whole when LEAGUE.CFG names the board (a key
+// retired): only the new key differs from the line there. Without the file, the sysop fills in
+// the address and the name.
+TEST_F(LeagueTest, KeygenPrintsTheBoardsMemberLineWithItsNameFromTheConfiguration) {
+  struct Case {
+    bool configured;
+    std::string line_start, line_end;
+  };
+  const Case cases[] = {{true, "member 21:1/100 ", " Lighthouse\n"},
+                        {false, "member ZONE:NET/NODE ", " BOARD NAME\n"}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.line_end);
+    std::filesystem::remove(game / "LEAGUE.KEY");
+    if (!each.configured) std::filesystem::remove(game / "LEAGUE.CFG");
+    std::ostringstream out, err;
+    ASSERT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueKeygen, game, clock, out, err), 0)
+        << err.str();
+    const std::string printed = out.str();
+    const std::size_t line = printed.rfind("member ");
+    ASSERT_NE(line, std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(line, each.line_start.size()), each.line_start) << printed;
+    EXPECT_TRUE(printed.ends_with(each.line_end)) << printed;
+  }
 }
 
 }  // namespace

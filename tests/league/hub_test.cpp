@@ -184,5 +184,52 @@ TEST_F(HubTest, WhileAMemberIsBusyOnlyANewerPacketOfTheSameBoardReplacesOneWaiti
   EXPECT_EQ(listed, expected);
 }
 
+// The pages were written for what was kept; then a packet is kept whose hand-over to one member
+// fails (its .flo cannot be written). Whatever fails after the keeping, the pages show what is
+// kept, and stay so at the next sync that brings nothing new.
+TEST_F(HubTest, AfterAHandOverThatFailedOnceThePagesShowWhatIsKept) {
+  const league::LeagueConfig hub = Config(kHub, "hub 21:1/1");
+  Arrive(kQuay, 4);
+  ASSERT_EQ(league::SyncLeague(game, hub, clock, 0).accepted, 1);
+  ASSERT_NE(ReadFile(game / "BLTL.").find("Quay"), std::string::npos);
+
+  fs::create_directories(outbound / kQuay.flo);  // Quay's .flo cannot be written: fails once
+  const std::string harbour_9 = Arrive(kHarbour, 9);
+  try {
+    league::SyncLeague(game, hub, clock, 0);
+  } catch (const std::exception&) {
+    // however the sync ends, the pages must show what it kept
+  }
+  fs::remove(outbound / kQuay.flo);
+  const bool kept = league::KeptPackets(game, hub, "2026-12").size() == 2;
+  league::SyncLeague(game, hub, clock, 0);
+  EXPECT_TRUE(kept) << "kept once queued, whatever the mailer's folder does";
+  EXPECT_NE(ReadFile(game / "BLTL.").find("Harbour"), std::string::npos)
+      << ReadFile(game / "BLTL.");
+  EXPECT_NE(ReadFile(game / "league.html").find("Harbour"), std::string::npos);
+  EXPECT_EQ(Listed(kQuay), std::vector<std::string>{harbour_9}) << "sent once it can be";
+  EXPECT_NE(ReadFile(game / "LEAGUE.LOG").find("could not be listed in the outbound"),
+            std::string::npos);
+}
+
+// Many packets in one sync: each relayed packet is one file that every member's .flo lists under
+// a name of its own, so the mailer's removing it after sending to one member leaves it whole
+// for the others.
+TEST_F(HubTest, AMemberSentItsCopiesLeavesTheOtherMembersCopiesWhole) {
+  const league::LeagueConfig hub = Config(kHub, "hub 21:1/1");
+  const std::string harbour_9 = Arrive(kHarbour, 9);
+  const std::string quay_4 = Arrive(kQuay, 4);
+  ASSERT_EQ(league::SyncLeague(game, hub, clock, 0).accepted, 2);
+  // The mailer sent Lighthouse's and deleted them ("^").
+  const std::string lines = ReadFile(outbound / kLighthouse.flo);
+  EXPECT_EQ(testing::Count(lines, "\n"), 2) << lines;
+  for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+    fs::remove(lines.substr(at + 1, end - at - 1));
+  }
+  EXPECT_EQ(Listed(kQuay), std::vector<std::string>{harbour_9});
+  EXPECT_EQ(Listed(kHarbour), std::vector<std::string>{quay_4});
+  EXPECT_EQ(league::KeptPackets(game, hub, "2026-12").size(), 2u);
+}
+
 }  // namespace
 }  // namespace corvreel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "league/league_run.h"
 #include "league/standings.h"
 #include "league_fixture.h"
+#include "records/player_file.h"
 
 namespace corvreel {
 namespace {
@@ -128,6 +130,39 @@ TEST_F(LeagueVisit, AHangUpDuringTheGoodbyeSavesOnceAndSendsOnePacket) {
   EXPECT_NE(rig.Read("Player.$$$").find("JOHN SMITH,SMITTY, 400, 35, 12,12-10-1994,N"),
             std::string::npos)
       << rig.Read("Player.$$$");
+}
+
+// Two nodes: A saves, B saves after it and sends, A sends last. The packet under the higher
+// sequence number must carry B's save, the later one, not A's table from before it.
+TEST_F(LeagueVisit, TheLastPacketSentCarriesTheLastTableSavedWhicheverNodeSendsIt) {
+  const league::LeagueConfig config =
+      *league::ParseLeagueConfig(testing::LeagueConfigText("21:1/100", outbound, inbound), rig.dir)
+           .config;
+  const std::string saved_by_b =
+      "12-01-1994\r\n"
+      "JANE ROE,LUCKY JANE, 25300, 212, 0,12-08-1994,Y\r\n"
+      "JOHN SMITH,SMITTY, 90400, 36, 13,12-10-1994,N\r\n";
+  const auto visit_of = [&](const std::string& file) {
+    auto visit = std::make_unique<Visit>(rig.door);
+    visit->league = config;
+    visit->players = ParsePlayerFile(file).table;
+    SortRankOrder(visit->players);
+    visit->s.PlayerFileDate = "12-01-1994";
+    return visit;
+  };
+  const auto node_a = visit_of(kPlayers);  // its table as A saved it
+  const auto node_b = visit_of(saved_by_b);
+  rig.Write("Player.$$$", saved_by_b);  // B's save came after A's
+  SendStandingsAfterSave(*node_b);
+  SendStandingsAfterSave(*node_a);
+
+  const std::vector<league::Packet> kept = league::KeptPackets(rig.dir, config, "1994-12");
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept[0].rows.size(), 2u);
+  EXPECT_EQ(kept[0].rows[0].alias, "SMITTY");
+  EXPECT_EQ(kept[0].rows[0].money, 90400);
+  EXPECT_NE(rig.Read("BLTL.").find("90,400"), std::string::npos);
+  EXPECT_NE(rig.Read("scoreboard.html").find("90,400"), std::string::npos);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The league end to end on this machine's loopback, each board with its own binkd: three boards
 // and a hub, each board linked to the hub alone, with a packet lost, one repeated and one late;
-// and a board whose mailer runs as another user in the door's group.
+// a tree of hubs; and a board whose mailer runs as another user in the door's group.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "binkd_board.h"
 #include "core/visit_fixture.h"
+#include "league/standings.h"
 
 namespace corvreel {
 namespace {
@@ -168,6 +171,71 @@ TEST(LeagueOverTheMailer, ThreeBoardsLinkedOnlyToTheHubShowEveryPlayer) {
     const std::size_t shown = screen.find("LEAGUE STANDINGS: Corvanta Cup");
     ASSERT_NE(shown, std::string::npos) << "key L showed no league board";
     ShowsAll(screen.substr(shown), "the L screen", all);
+  }
+}
+
+// A tree of hubs as docs/league.md sets one up: a top hub, two regional hubs under it and two
+// boards under each, every hub syncing from binkd's exec line. Each board's standings reach every
+// other board once, and nothing is left listed for a board that is no neighbour.
+TEST(LeagueOverTheMailer, ATreeOfHubsCarriesEveryBoardsStandingsToEveryBoardOnce) {
+  ASSERT_TRUE(fs::exists(testing::kBinkd)) << "binkd is missing: scripts/deps installs it";
+  const fs::path root = testing::FreshDir("mailer-tree");
+  MailBoard top{"21:1/1", 51, "Top Hub", root / "top"};
+  MailBoard north{"21:2/1", 61, "North Hub", root / "north"};
+  MailBoard south{"21:3/1", 71, "South Hub", root / "south"};
+  MailBoard n1{"21:2/100", 1, "North One", root / "n1"};
+  MailBoard n2{"21:2/200", 101, "North Two", root / "n2"};
+  MailBoard s1{"21:3/100", 151, "South One", root / "s1"};
+  MailBoard s2{"21:3/200", 201, "South Two", root / "s2"};
+  const std::vector<const MailBoard*> members = {&top, &north, &south, &n1, &n2, &s1, &s2};
+  top.LayOut(members, "hub 21:1/1\nroute 21:2/1 21:2/*\nroute 21:3/1 21:3/*\n");
+  north.LayOut(members, "hub 21:2/1\nroute 21:1/1 21:1/* 21:3/*\n");
+  south.LayOut(members, "hub 21:3/1\nroute 21:1/1 21:1/* 21:2/*\n");
+  for (MailBoard* board : {&n1, &n2}) board->LayOut(members, "hub 21:2/1\n");
+  for (MailBoard* board : {&s1, &s2}) board->LayOut(members, "hub 21:3/1\n");
+  for (const MailBoard* board : members) Command(*board, "--league-send");
+
+  const auto exec = [](const MailBoard& hub) {
+    return "exec \"/bin/sh -c 'cd " + hub.Game().string() +
+           " && " CORVREEL_BINARY " --league-sync'\" *.crl *.CRL\n";
+  };
+  top.StartMailer({&north, &south}, exec(top));
+  north.StartMailer({&top, &n1, &n2}, exec(north));
+  south.StartMailer({&top, &s1, &s2}, exec(south));
+  for (MailBoard* board : {&n1, &n2}) board->StartMailer({&north});
+  for (MailBoard* board : {&s1, &s2}) board->StartMailer({&south});
+  const std::vector<const MailBoard*> leaves = {&n1, &n2, &s1, &s2};
+  const auto everyone_has_everyone = [&] {
+    for (const MailBoard* leaf : leaves) {
+      for (const MailBoard* other : members) {
+        if (other != leaf && leaf->PacketsOf(*other) == 0) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(Within(everyone_has_everyone)) << top.Log() << north.Log() << n1.Log();
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // anything more would come meanwhile
+  for (MailBoard* board : {&top, &north, &south, &n1, &n2, &s1, &s2}) board->StopMailer();
+  for (const MailBoard* leaf : leaves) {
+    for (const MailBoard* other : members) {
+      if (other != leaf) {
+        EXPECT_EQ(leaf->PacketsOf(*other), 1) << leaf->name << " " << other->name;
+      }
+    }
+  }
+  for (const MailBoard* board : members) {
+    for (const auto& entry : fs::directory_iterator(board->Outbound())) {
+      EXPECT_NE(entry.path().extension(), ".flo")
+          << board->name << " still lists " << ReadFile(entry.path());
+    }
+  }
+  for (const MailBoard* hub : {&top, &north, &south}) {
+    Command(*hub, "--league-sync");
+    EXPECT_EQ(league::KeptPackets(hub->Game(), *league::ReadLeagueConfig(hub->Game())->config,
+                                  Today().substr(6) + "-" + Today().substr(0, 2))
+                  .size(),
+              members.size())
+        << hub->name;
   }
 }
 

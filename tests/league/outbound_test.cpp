@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/league_play.h"
 #include "league/league_files.h"
@@ -118,6 +121,59 @@ TEST_F(LeagueTest, SequenceNumbersOnlyGrowEvenWhenTheLeagueFolderIsLost) {
   league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
   league::SendStandings(game, Config(), clock, "2026-12", {}, 2);
   EXPECT_EQ(ReadFile(game / "league/SEQUENCE"), "20261210100001\n");
+}
+
+// Two syncs start (the mailer's exec line, one per session) while another node sends, holding
+// the league: neither gives up on its packet. The node takes both before it lets go.
+TEST_F(LeagueTest, SyncsThatFindTheLeagueHeldLeaveTheirPacketsToItsHolder) {
+  // The sending node's clock: the syncs come while it holds the lock and looks at the date.
+  struct Meanwhile : fake::FakeClock {
+    using FakeClock::FakeClock;
+    std::function<void()> syncs;
+    std::string DateText() override {
+      if (auto now = std::exchange(syncs, nullptr)) now();
+      return FakeClock::DateText();
+    }
+  } sender{36000.0, "12-10-2026"};
+  const league::LeagueConfig config = Config();
+  bool handed = false;
+  std::string said;
+  sender.syncs = [&] {
+    Arrive(league::SignedPacket(OtherPacket(9), other_seed), "0015000100c80000-9.crl");
+    handed = league::SyncLeague(game, config, clock, 0).busy;
+    Arrive(league::SignedPacket(OtherPacket(10, {{"LATE", 70000, 4}}), other_seed),
+           "0015000100c80000-10.crl");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunLeagueCommand(CommandLine::Action::kLeagueSync, game, clock, out, err), 0)
+        << err.str();
+    said = out.str();
+  };
+  ASSERT_TRUE(league::SendStandings(game, config, sender, "2026-12",
+                                    {{"LUCKY JANE", 25300, 212, "12-10-2026"}}, 2)
+                  .sent);
+
+  EXPECT_TRUE(handed) << "the first sync found the lock held";
+  EXPECT_NE(said.find("another node is at the league"), std::string::npos) << said;
+  EXPECT_TRUE(std::filesystem::is_empty(inbound)) << "every packet that came was taken";
+  const std::vector<league::Packet> kept = league::KeptPackets(game, config, "2026-12");
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[1].sequence, 10u);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("LATE"), std::string::npos);
+}
+
+// The node that holds the league fails at its own work after a sync left it the packet: the
+// packet is taken all the same, and the failure goes on as the node's own.
+TEST_F(LeagueTest, AHolderWhoseOwnWorkFailsStillTakesWhatASyncLeftIt) {
+  const league::LeagueConfig config = Config();
+  const auto fails_after_a_sync_came = [&]() -> league::Standings {
+    Arrive(league::SignedPacket(OtherPacket(9), other_seed));
+    EXPECT_TRUE(league::SyncLeague(game, config, clock, 0).busy);
+    throw std::runtime_error("the player file could not be read");
+  };
+  EXPECT_THROW(league::SendStandings(game, config, clock, fails_after_a_sync_came, 2),
+               std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_empty(inbound));
+  EXPECT_EQ(league::KeptPackets(game, config, "2026-12").size(), 1u);
 }
 
 TEST_F(LeagueTest, AnotherNodeHoldingTheLeagueSendsNothingAndSaysSoAfterABoundedWait) {

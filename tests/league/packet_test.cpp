@@ -78,6 +78,11 @@ TEST_F(LeagueTest, EachKindOfPacketIsTakenIgnoredOrMovedAside) {
   std::vector<league::StandingRow> eleven(11, {"X", 1, 1});
   const std::string bad_sequence_body =
       "CORVREEL-LEAGUE 1\nleague Corvanta Cup\nboard 21:1/200\nmonth 2026-12\nsequence -9\n";
+  // An alias far longer than a board keeps: cut like a local one, the board's rows all taken.
+  const std::string long_alias_body =
+      "CORVREEL-LEAGUE 1\nleague Corvanta Cup\nboard 21:1/200\nmonth 2026-12\nsequence 9\n"
+      "row 90000 10 BELLE\nrow 5000 3 " +
+      std::string(300, 'W') + "\n";
   std::string crlf = good;
   for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
     crlf.insert(at, "\r");
@@ -85,6 +90,8 @@ TEST_F(LeagueTest, EachKindOfPacketIsTakenIgnoredOrMovedAside) {
 
   const Arrival arrivals[] = {
       {"newer", good, 1, 0, 0, ""},
+      {"an over-long alias", long_alias_body + SignatureLine(long_alias_body, other_seed), 1, 0, 0,
+       ""},
       {"forged signature", signed_by(OtherPacket(9), stranger_seed), 0, 0, 1, "bad signature"},
       {"altered after signing", altered, 0, 0, 1, "bad signature"},
       {"unknown board", signed_by(unknown, stranger_seed), 0, 0, 1, "unknown board 21:1/300"},
@@ -136,8 +143,8 @@ TEST_F(LeagueTest, EachKindOfPacketIsTakenIgnoredOrMovedAside) {
 TEST_F(LeagueTest, HostileTextInAnAliasReachesNoScreenOrPageAsItCame) {
   // Written by hand: this game's own writer would never send such aliases.
   struct Alias {
-    const char* sent;
-    const char* shown;
+    std::string sent;
+    std::string shown;
   };
   const Alias aliases[] = {
       {"\x1b[2J<script>alert(1)</script>", "<script>alert(1)</sc"},  // 20 characters kept
@@ -147,13 +154,14 @@ TEST_F(LeagueTest, HostileTextInAnAliasReachesNoScreenOrPageAsItCame) {
        "cRESET\x1b",
        "RESET"},
       {"TAB\tAND\x7f DEL", "TAB AND  DEL"},
+      {std::string(300, 'W') + "X", std::string(20, 'W')},  // cut as a local alias is
   };
   for (const Alias& alias : aliases) {
     SCOPED_TRACE(alias.shown);
     const std::string body =
         "CORVREEL-LEAGUE 1\nleague Corvanta Cup\nboard 21:1/200\nmonth 2026-12\nsequence 9\n"
         "row 95000 7 " +
-        std::string(alias.sent) + "\n";
+        alias.sent + "\n";
     const league::PacketRead read =
         league::ReadPacket(body + SignatureLine(body, other_seed), Config().members);
     ASSERT_TRUE(read.packet) << read.fault;

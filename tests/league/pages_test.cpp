@@ -212,5 +212,22 @@ TEST_F(LeagueTest, AMonthWithNothingKeptBeforeItAndAnEmptyScoreboardAreValidPage
   EXPECT_NE(scoreboard.find("<td>JO &amp; &#39;AL&#39;</td>"), std::string::npos);
 }
 
+// A sync keeps a packet and then fails to write league.html (here a folder stands in its place):
+// the next sync, with nothing new, writes the pages for what is kept.
+TEST_F(LeagueTest, PagesLeftUnwrittenAfterAPacketWasKeptAreWrittenByTheNextSync) {
+  Arrive(league::SignedPacket(OtherPacket(5), other_seed));
+  ASSERT_EQ(league::SyncLeague(game, Config(), clock, 0).accepted, 1);
+  fs::remove(game / "league.html");
+  fs::create_directories(game / "league.html");
+  Arrive(league::SignedPacket(OtherPacket(9, {{"NEWCOMER", 95000, 3}}), other_seed),
+         "0015000100c80000-9.crl");
+  EXPECT_THROW(league::SyncLeague(game, Config(), clock, 0), std::exception);
+  fs::remove(game / "league.html");
+
+  league::SyncLeague(game, Config(), clock, 0);
+  EXPECT_NE(ReadFile(game / "league.html").find("NEWCOMER"), std::string::npos);
+  EXPECT_NE(ReadFile(game / "BLTL.").find("NEWCOMER"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvreel
