@@ -47,6 +47,9 @@ void LinuxWaiter::Poll(double seconds, Watch watch) {
     if (woke > 0 && keyboard_fd_ >= 0 && (fds[keyboard].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       keyboard_fd_ = -1;
     }
+    // The sysop's key goes first: an F2 pressed as the line dies ends the program at once, as
+    // F2 does, and the line is looked at again by the next wait.
+    if (woke > 0 && keyboard_fd_ >= 0 && (fds[keyboard].revents & POLLIN)) return;
     // In a pause the end of the caller's line ends the visit at once. A key wait reads the bytes
     // that came before the end first: the read that finds the end tells why.
     if (watching) line_->Look(woke > 0 ? fds[link].revents : 0, watch == Watch::kKeyboardAndLink);
