@@ -22,7 +22,9 @@ struct PtyPair {
   std::string far_name;
   PtyPair() {
     EXPECT_EQ(openpty(&near, &far, nullptr, nullptr, nullptr), 0);
-    far_name = ttyname(far);
+    char name[64] = {};
+    EXPECT_EQ(ttyname_r(far, name, sizeof name), 0);  // pairs made at once in several threads
+    far_name = name;
   }
   ~PtyPair() {
     if (near >= 0) close(near);

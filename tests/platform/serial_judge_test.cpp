@@ -156,6 +156,30 @@ TEST(SerialJudge, ADroppedCarrierIsFoundWithinTwoSecondsWhereverTheDoorWaits) {
   for (auto& run : running) run.get();
 }
 
+// A wait woken by the sysop's key and a dropped carrier at once leaves the key to be read first
+// (an F2 then ends the program at once, nothing saved); the next wait finds the carrier gone.
+TEST(SerialJudge, TheSysopsKeyGoesBeforeADroppedCarrier) {
+  fake::FakeClock clock;
+  LinuxClock steady;
+  std::vector<std::string> notes;
+  PtyPair pty;
+  ModemLine line(pty.far_name, clock, notes);
+  line.carrier_drops_at = MonotonicNow();
+  int keyboard[2];
+  ASSERT_EQ(pipe(keyboard), 0);
+  ASSERT_EQ(write(keyboard[1], "\0<", 2), 2);  // F2
+  LinuxWaiter waiter(steady, keyboard[0]);
+  waiter.set_line(&line);
+  EXPECT_EQ(Timed([&] { waiter.WaitForInput(MonotonicNow() + 5, Watch::kKeyboard); }).code, 0);
+  char key[2];
+  ASSERT_EQ(read(keyboard[0], key, sizeof key), 2);
+  const Outcome next =
+      Timed([&] { waiter.WaitForInput(MonotonicNow() + 5, Watch::kKeyboardAndLink); });
+  EXPECT_EQ(next.device, pty.far_name + " carrier lost");
+  close(keyboard[0]);
+  close(keyboard[1]);
+}
+
 // A modem that leaves data-set-ready down while its carrier is up has not hung up: the write
 // fails as a device time-out (24), which the error trap may write again, and says nothing went.
 TEST(SerialJudge, AModemThatDoesNotAnswerWithItsCarrierUpIsADeviceTimeOutNotAHangUp) {
