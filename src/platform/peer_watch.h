@@ -26,10 +26,11 @@ class PeerWatch {
   // Seconds a peer may leave the system's asking again unanswered: above a full packet's
   // round trip at 2400 bit/s (5 s of sending each way and the line's delay).
   static constexpr double kSilenceSeconds = 15.0;
-  // Seconds data may stay in flight with no acknowledgement at all: above a live 2400-bit/s
-  // side's gap between acknowledgements (two full packets, 10 s) and a lost packet's first
-  // resending on an unloaded slow link, its answer included.
-  static constexpr double kNoAckSeconds = 30.0;
+  // Seconds data may stay on its first sending with no acknowledgement at all. A live 2400-bit/s
+  // side acknowledges every packet or two (5 to 10 s), but behind a deep queue gaps of 21 s were
+  // seen, and over 30 s where the caller's own keys filled the slow way back: a live caller is
+  // never cut on a guess, so the bound is twice that.
+  static constexpr double kNoAckSeconds = 60.0;
 
   // Takes the facts seen at `now` (seconds on a steady clock); true when the peer has gone
   // silent: nothing acknowledged for kNoAckSeconds while data was in flight, or the system's

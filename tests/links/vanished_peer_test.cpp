@@ -247,12 +247,15 @@ TEST(VanishedPeer, IsFoundWithinAMinuteWaitingOrWritingOnTheLoopbackOrAt2400Bps)
     const char* dir;
     When when;
     Line line;
+    double within = 60;  // seconds
   } cases[] = {
       {"waiting for a key, loopback", "waiting", When::kWaiting, Line::kLoopback},
       {"during a spin, loopback", "spinning", When::kDuringASpin, Line::kLoopback},
       {"waiting for a key, 2400 bit/s", "waiting-2400", When::kWaiting, Line::k2400},
+      // The data's first sending unacknowledged for PeerWatch's minute, where the system's own
+      // resending would wait minutes more.
       {"a long screen, 2400 bit/s behind a 200-KB queue", "deep-2400", When::kLongScreen,
-       Line::k2400DeepQueue},
+       Line::k2400DeepQueue, 75},
   };
   std::vector<std::unique_ptr<Child>> children;
   for (const auto& c : cases) {
@@ -266,7 +269,7 @@ TEST(VanishedPeer, IsFoundWithinAMinuteWaitingOrWritingOnTheLoopbackOrAt2400Bps)
     if (outcome.skipped[0] != '\0') GTEST_SKIP() << outcome.skipped;
     ASSERT_EQ(outcome.failed[0], '\0') << outcome.failed;
     EXPECT_NE(outcome.exit_status, -1) << "the door was still there after 90 s";
-    EXPECT_LT(outcome.seconds, 60);
+    EXPECT_LT(outcome.seconds, cases[at].within);
     // A hang-up, with its cause: not an idle quit, not a modem's time-out.
     const std::string report = outcome.report;
     EXPECT_NE(report.find("ERROR: 99 "), std::string::npos) << report;
