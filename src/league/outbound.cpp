@@ -22,10 +22,9 @@ class Busy {
   explicit Busy(fs::path path) : path_(std::move(path)) {}
   Busy(const Busy&) = delete;
   Busy& operator=(const Busy&) = delete;
-  ~Busy() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
+  // Its folder flushed too: a .bsy that came back after a power cut would hold the member's
+  // packets until it went stale.
+  ~Busy() { static_cast<void>(RemoveDurably(path_)); }
 
  private:
   fs::path path_;
@@ -93,8 +92,7 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
       LogLine(dir, clock,
               "removed " + what + ": no living process holds it and it is older than " +
                   std::to_string(config.stale_busy_minutes) + " minutes");
-      std::error_code ignored;
-      fs::remove(place.Bsy(), ignored);
+      static_cast<void>(RemoveDurably(place.Bsy()));
       continue;
     }
     LogLine(dir, clock,
@@ -117,8 +115,9 @@ Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::p
     return Listed::kBusy;
   }
   Busy busy(bsy);
-  // Moved first: once listed, the mailer may send and delete it at any moment.
-  fs::rename(waiting, sent);
+  // Moved first: once listed, the mailer may send and delete it at any moment. Both folders are
+  // flushed, so that after a power cut the packet is in one of them.
+  RenameDurably(waiting, sent, sent.filename().string());
   try {
     AppendLine(place.Flo(), "^" + fs::absolute(sent).lexically_normal().string() + "\n",
                place.Flo().filename().string());
