@@ -77,7 +77,7 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
     for (const fs::directory_entry& packet : fs::directory_iterator(folder)) {
       const std::string name = packet.path().filename().string();
       if (name.starts_with(".")) continue;  // a writer's temporary
-      fs::create_directories(out);
+      MakeFolders(out, out.filename().string());
       if (HandOver(place, packet.path(), out / name) == Listed::kBusy) {
         busy = true;
         break;
@@ -108,7 +108,7 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
 }  // namespace
 
 Listed HandOver(const OutboundPlace& place, const fs::path& waiting, const fs::path& sent) {
-  fs::create_directories(place.dir);
+  MakeFolders(place.dir, place.dir.filename().string());
   const fs::path bsy = place.Bsy();
   if (!CreateNewFile(bsy, std::to_string(TheProcesses().OwnId()) + "\n", kNewFileMode,
                      bsy.filename().string())) {
@@ -142,7 +142,7 @@ void QueueForMembers(const fs::path& dir, const LeagueConfig& config, std::strin
       if (to == origin || std::find(queued.begin(), queued.end(), to) != queued.end()) continue;
       queued.push_back(to);
       const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
-      fs::create_directories(waiting);
+      MakeFolders(waiting, waiting.filename().string());
       WriteFileAtomically(waiting / std::string(file_name), packet, std::string(file_name));
       written.push_back(waiting / std::string(file_name));
     }

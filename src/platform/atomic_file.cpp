@@ -128,6 +128,14 @@ void RenameDurably(const std::filesystem::path& from, const std::filesystem::pat
   }
 }
 
+void MakeFolders(const std::filesystem::path& path, const std::string& device) {
+  std::error_code error;
+  if (path.empty() || std::filesystem::is_directory(path, error)) return;
+  MakeFolders(path.parent_path(), device);
+  if (!std::filesystem::create_directory(path, error) && error) ThrowErrno(error.value(), device);
+  FlushFolder(FolderOf(path), device);
+}
+
 std::error_code RemoveDurably(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::remove(path, error) || error) return error;

@@ -54,6 +54,11 @@ int FlushFolderError(const std::filesystem::path& folder);
 void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to,
                    const std::string& device);
 
+// Makes the folder `path` and any folder above it that is missing, each with the folder it was
+// made in flushed, so that the folder and what is later flushed into it survive a power cut.
+// Throws a Failure naming `device`.
+void MakeFolders(const std::filesystem::path& path, const std::string& device);
+
 // Removes `path` when it is there and flushes its folder, so that it does not come back after a
 // power cut. Returns the error, or an empty one; never throws.
 std::error_code RemoveDurably(const std::filesystem::path& path);
