@@ -222,13 +222,13 @@ void Flushing(int fd) {
   }
 }
 
-void Lay(const Disk& disk, NodeId self, const fs::path& at, const std::map<NodeId, std::size_t>& kept,
-         std::map<std::string, std::string>& files, const fs::path& relative) {
+void Lay(const Disk& disk, NodeId self, const fs::path& at,
+         const std::map<NodeId, std::size_t>& kept, std::map<std::string, std::string>& files,
+         const fs::path& relative) {
   const auto folder = disk.folders.find(self);
   if (folder == disk.folders.end()) return;
   const auto count = kept.find(self);
-  for (const auto& [name, node] :
-       Names(folder->second, count == kept.end() ? 0 : count->second)) {
+  for (const auto& [name, node] : Names(folder->second, count == kept.end() ? 0 : count->second)) {
     const auto about = disk.nodes.find(node);
     if (about == disk.nodes.end()) continue;
     if (about->second.folder) {
@@ -310,7 +310,9 @@ std::vector<CutState> DiskModel::Cuts() const {
   return states;
 }
 
-std::size_t DiskModel::Operations() const { return watch ? watch->cuts.size() : 0; }
+std::size_t DiskModel::Operations() const {
+  return watch ? watch->cuts.size() : 0;
+}
 
 std::map<std::string, std::set<std::string>> DiskModel::Held() const {
   return watch ? watch->held : std::map<std::string, std::set<std::string>>{};
@@ -326,7 +328,9 @@ void LayOut(const CutState& state, const fs::path& dir) {
   }
 }
 
-void ObserveFlushes(std::function<void(int fd)> observer) { flush_observer = std::move(observer); }
+void ObserveFlushes(std::function<void(int fd)> observer) {
+  flush_observer = std::move(observer);
+}
 
 }  // namespace corvreel::testing
 

@@ -143,8 +143,7 @@ TEST_F(PowerCutTest, AReportIsOnTheDiskWhenTheDoorEnds) {
   state.Cash = 25000;
   const auto cuts = CutEverywhere([&] {
     SaveAfterHangUp(door, players);
-    WriteErrorLog(door, {70, 1, 1, "Player.$$$", "the lock was held", "records/players.cpp:1"},
-                  "");
+    WriteErrorLog(door, {70, 1, 1, "Player.$$$", "the lock was held", "records/players.cpp:1"}, "");
   });
   ASSERT_FALSE(cuts.empty());
   const std::string report = after.at("Dorerror.dat");
