@@ -58,7 +58,7 @@ void PassEachKey() {
   tcsetattr(STDIN_FILENO, TCSANOW, &keys);
 }
 
-double Now() {
+double MonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
@@ -136,10 +136,10 @@ int main(int argc, char** argv) {
   if (!WriteAll(question.Ask(kQuestion))) return Fail("the caller hung up at the question");
 
   // One byte a read: nothing after the answer is taken from the door.
-  const double deadline = Now() + seconds;
+  const double deadline = MonotonicSeconds() + seconds;
   std::string out;
   while (!question.Answered()) {
-    const double left = deadline - Now();
+    const double left = deadline - MonotonicSeconds();
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     const int polled = left > 0 ? poll(&ready, 1, static_cast<int>(left * 1000) + 1) : 0;
     if (polled < 0 && errno == EINTR) continue;
