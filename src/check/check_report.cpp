@@ -62,7 +62,8 @@ std::string MendAccess(const std::filesystem::path& path, std::string_view grant
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(about.st_mode & 07777));
   std::error_code error;
-  const std::string where = ShellQuoted(std::filesystem::absolute(path, error).string());
+  const std::string where =
+      ShellQuoted(std::filesystem::absolute(path, error).lexically_normal().string());
   return " It belongs to " + UserName(about.st_uid) + ", group " + GroupName(about.st_gid) +
          ", mode " + mode + ": as root, chown " + UserName(::geteuid()) + " " + where +
          " && chmod " + std::string(granted) + " " + where + ".";
