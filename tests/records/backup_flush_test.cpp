@@ -77,6 +77,30 @@ TEST_F(BackupFlushTest, APlayerFileMadeAnewIsFlushedUnderTheLock) {
                                         "the game directory, lock free"));
 }
 
+// While this node's backup is flushed with the lock free, another caller's save changes the
+// player file and a third node starts and backs it up: this node's older copy must not replace
+// the third's, so Player.$BU keeps the player file as the latest start found it.
+TEST_F(BackupFlushTest, AnOlderCopyNeverReplacesTheBackupOfALaterStart) {
+  WritePlayers(testing::kThreePlayers);
+  bool meddled = false;
+  testing::ObserveFlushes([&](int fd) {
+    std::error_code error;
+    const fs::path flushed = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (meddled || !flushed.filename().string().starts_with(".Player.$BU.")) return;
+    meddled = true;
+    testing::Node saver(dir, "BO");
+    ASSERT_TRUE(LoadPlayers(saver.door, saver.players));
+    saver.state.Cash = 12345;
+    SavePlayers(saver.door, saver.players);
+    testing::Node later(dir, "AL");
+    EnsurePlayerFile(later.door);
+  });
+  EnsurePlayerFile(door);
+  ASSERT_TRUE(meddled);
+  EXPECT_EQ(testing::ReadFile(dir / "Player.$BU"), PlayersFile());
+  EXPECT_NE(PlayersFile(), testing::kThreePlayers);
+}
+
 }  // namespace
 }  // namespace corvreel
 

@@ -112,6 +112,20 @@ TEST_F(PowerCutTest, TheBackupAtAStartIsOldOrNew) {
   }
 }
 
+// A new caller's seat taken at the first load: the player file old or new at every cut, and the
+// next start finds it whole.
+TEST_F(PowerCutTest, ANewCallersSeatLeavesThePlayerFileOldOrNew) {
+  WritePlayers(testing::kThreePlayers);
+  state.UserName = "NEW CALLER";
+  for (const CutState& cut : CutEverywhere([&] { ASSERT_TRUE(LoadPlayers(door, players)); })) {
+    ExpectOldOrNew(cut);
+    const auto started = StartAfter(cut, "AL");
+    const std::string players_file = started.at("Player.$$$");
+    EXPECT_TRUE(players_file == before.at("Player.$$$") || players_file == after.at("Player.$$$"))
+        << "cut before " << cut.before;
+  }
+}
+
 // The month's turn cut anywhere: the next start finishes or redoes it, so that the new month's
 // file, last month's players, last month's board and this month's boards are those of a turn
 // never cut.
