@@ -69,12 +69,14 @@ def caller_on_stdio_dir(assets, player_file=True):
 STDIO = {"CORVREEL_COM1": "stdio"}
 
 
-def first_byte(bench_bin, program, args, game_dir, env=None):
+def first_byte(bench_bin, program, args, game_dir, env=None, from_exec=False):
     """Seconds from the fork of `program` on a new pseudo-terminal to its first byte there, as
-    bench_first_byte times it."""
+    bench_first_byte times it; `from_exec`, from its execve to the end of its first line."""
     environment = dict(os.environ, **(env or {}))
-    timed = subprocess.run([os.path.join(bench_bin, "bench_first_byte"), "1", program] + list(args),
-                           cwd=game_dir, env=environment, capture_output=True, check=True)
+    mode = ["--from-exec"] if from_exec else []
+    timed = subprocess.run([os.path.join(bench_bin, "bench_first_byte")] + mode + ["1", program] +
+                           list(args), cwd=game_dir, env=environment, capture_output=True,
+                           check=True)
     return float(timed.stdout) / 1e6
 
 
@@ -113,14 +115,17 @@ def startup(bench_bin, assets, doors):
     subjects += [(i, os.path.abspath(door), (), folder, STDIO)
                  for i, (door, folder) in enumerate(zip(doors, door_dirs))]
     times = {subject[0]: [] for subject in subjects}
+    from_exec = {subject[0]: [] for subject in subjects}
     try:
         for round_no in range(STARTUP_ROUNDS + 1):
             # Each round in another order, so that no subject always follows the same one.
             turn = round_no % len(subjects)
             for name, program, args, folder, env in subjects[turn:] + subjects[:turn]:
                 seconds = first_byte(bench_bin, program, args, folder, env)
+                line = first_byte(bench_bin, program, args, folder, env, from_exec=True)
                 if round_no > 0:  # the first round only fills the caches
                     times[name].append(seconds)
+                    from_exec[name].append(line)
         results = []
         for i, (door, folder) in enumerate(zip(doors, door_dirs)):
             flushes, renames = disk_work_before_first_screen(door, assets, folder, marker)
@@ -129,11 +134,14 @@ def startup(bench_bin, assets, doors):
                 "median_seconds": statistics.median(times[i]),
                 "echo_ratio": median_ratio(zip(times[i], times["echo"])),
                 "minimal_ratio": median_ratio(zip(times[i], times["minimal"])),
+                "exec_median_seconds": statistics.median(from_exec[i]),
+                "exec_echo_ratio": median_ratio(zip(from_exec[i], from_exec["echo"])),
                 "flushes_before_first_screen": flushes,
                 "renames_before_first_screen": renames,
             })
         return {"figure": "startup", "rounds": STARTUP_ROUNDS,
                 "echo_median_seconds": statistics.median(times["echo"]),
+                "echo_exec_median_seconds": statistics.median(from_exec["echo"]),
                 "minimal_median_seconds": statistics.median(times["minimal"]),
                 "doors": results}
     finally:

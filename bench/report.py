@@ -165,6 +165,11 @@ def main():
         lambda e: "**%.2f×** (%.2f ms; echo %.2f ms; median of %d rounds)" % (
             e["echo_ratio"], 1e3 * e["median_seconds"], 1e3 * e["echo_median_seconds"],
             e["rounds"]), "≤ 1.3×", lambda e: e["echo_ratio"] <= 1.3)
+    row("start-up, from the exec (stamped in the child) to the first screen's first line on the "
+        "caller's line: × /bin/echo timed the same way", first_door(startup),
+        lambda e: "**%.2f×** (%.2f ms; echo %.2f ms)" % (
+            e["exec_echo_ratio"], 1e3 * e["exec_median_seconds"],
+            1e3 * e["echo_exec_median_seconds"]), "≤ 1.2×", lambda e: e["exec_echo_ratio"] <= 1.2)
     row("start-up: × the least C++ program linked like the door", first_door(startup),
         lambda e: "**%.2f×** (minimal %.2f ms); %d flushes to disk and %d files replaced before "
         "the first byte" % (e["minimal_ratio"], 1e3 * e["minimal_median_seconds"],

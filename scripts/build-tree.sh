@@ -9,7 +9,8 @@
 #
 # Sets `build` to the tree's folder (`build_folder`, when set, puts the tree there instead). Extra
 # arguments go to cmake (-DCORVREEL_TESTS=OFF ...).
-# Installs what building needs (scripts/deps) once per tree, and again when scripts/deps changes.
+# Installs what building needs (scripts/deps) once per tree, and again when scripts/deps changes;
+# with `deps_for=door` set, only what the door alone needs (`scripts/deps --door`: no npm).
 # Builds run as many compilers as there are processors. Objects come from ccache, with paths
 # relative to the source tree, so another checkout of it reuses them.
 
@@ -58,9 +59,13 @@ configure_tree() {
   esac
   build=${build_folder:-$build}
   # Asking dpkg and apt at every configure cost seconds, and failed while another apt ran.
-  local stamp=$build/.deps-installed
+  local stamp=$build/.deps-installed deps_options=()
+  if [ "${deps_for:-}" = door ]; then
+    stamp=$build/.deps-installed-door
+    deps_options=(--door)
+  fi
   if [ ! -e "$stamp" ] || [ scripts/deps -nt "$stamp" ]; then
-    scripts/deps
+    scripts/deps "${deps_options[@]}"
     install_missing "${packages[@]}"
     mkdir -p "$build"
     touch "$stamp"

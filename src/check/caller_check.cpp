@@ -275,46 +275,44 @@ void CheckSettings(Report& report, SystemProbe& system) {
   }
 }
 
-void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command,
-                 const std::optional<ConfigValues>& config, SystemProbe& system) {
-  if (IsLocalCommand(command.tail)) {
-    report.Ok("caller: a local visit (/L): you type the caller's name; no drop file is read");
-    CheckNotRead(report, config, system, "the visit is local");
-    return;
-  }
-  const std::string drop_file = config ? config->DropFile : command.drop_file;
-  if (drop_file.empty()) {
-    report.Note("drop file and link: not checked, for no drop file is named");
-    return;
-  }
-  const std::string reader(ReaderName(KindOfDropFile(drop_file)));
-  const std::string what = "drop file " + drop_file;
+namespace {
+
+// The drop file read as start-up reads it, its faults reported; nothing when a visit could not
+// take it. `what` names it in the report's lines.
+std::optional<DropFileCaller> ReadDropFile(Report& report, const fs::path& dir,
+                                           const CommandLine& command, const std::string& drop_file,
+                                           const std::string& what, const std::string& reader) {
   if (reader.empty()) {
     report.Fail(what +
                 ": the name ends in neither SYS (DOOR.SYS, or DOOR32.SYS for 32.SYS) nor DEF "
                 "(DORINFOx.DEF), so no reader runs and a visit ends with error 98 \"COM PORT "
                 "IMPROPERLY DEFINED\". Name the file the BBS writes.");
-    return;
+    return std::nullopt;
   }
   if (const std::string there = StandsThere(dir, drop_file); !there.empty()) {
     report.Fail(what + there +
                 ", so a visit ends with error 64. Move it away, or name the file the BBS writes.");
-    return;
+    return std::nullopt;
   }
   if (!FindFile(dir, drop_file)) {
     report.Fail(what +
                 ": not found. The BBS writes it when it starts the door for a caller: run "
                 "the check from the door's command line, or name a drop file with "
                 "--dropfile.");
-    return;
+    return std::nullopt;
   }
-  const DropFileRead read = ReadCaller(dir, drop_file, command.socket_handle);
+  DropFileRead read = ReadCaller(dir, drop_file, command.socket_handle);
   if (read.fault) {
     report.Fail(what + " (" + reader + "): " + read.fault->what() + ", so a visit ends with a " +
                 "report in Dorerror.dat. Check what the BBS writes.");
-    return;
+    return std::nullopt;
   }
-  const DropFileCaller& caller = read.caller;
+  return std::move(read.caller);
+}
+
+// The caller the drop file names, and what would end such a visit at once.
+void JudgeCaller(Report& report, const DropFileCaller& caller, const std::string& what,
+                 const std::string& reader) {
   const std::string name = SanitiseName(caller.UserName);
   const bool local = caller.CommPort == "LOCAL";
   const bool handed_over = caller.Door32Type >= 0;
@@ -334,22 +332,44 @@ void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command
   if (caller.DropMinutes <= 0) {
     report.Warn(what + ": this caller has no minutes left, and such a visit ends at once.");
   }
+}
 
-  if (local) {
+}  // namespace
+
+void CheckCaller(Report& report, const fs::path& dir, const CommandLine& command,
+                 const std::optional<ConfigValues>& config, SystemProbe& system) {
+  if (IsLocalCommand(command.tail)) {
+    report.Ok("caller: a local visit (/L): you type the caller's name; no drop file is read");
+    CheckNotRead(report, config, system, "the visit is local");
+    return;
+  }
+  const std::string drop_file = config ? config->DropFile : command.drop_file;
+  if (drop_file.empty()) {
+    report.Note("drop file and link: not checked, for no drop file is named");
+    return;
+  }
+  const std::string reader(ReaderName(KindOfDropFile(drop_file)));
+  const std::string what = "drop file " + drop_file;
+  const std::optional<DropFileCaller> caller =
+      ReadDropFile(report, dir, command, drop_file, what, reader);
+  if (!caller) return;
+  JudgeCaller(report, *caller, what, reader);
+
+  if (caller->CommPort == "LOCAL") {
     report.Ok(
         "link: the drop file names a local caller (COM0): a local visit on the terminal "
         "the door is started on");
     CheckNotRead(report, config, system, "the visit is local");
     return;
   }
-  if (handed_over) {
-    CheckHandedOver(report, caller.Door32Type, caller.Door32Handle, system);
+  if (caller->Door32Type >= 0) {
+    CheckHandedOver(report, caller->Door32Type, caller->Door32Handle, system);
     CheckNotRead(report, config, system,
                  command.socket_handle ? "the BBS hands the line over (-S)"
                                        : "the BBS hands the line over in DOOR32.SYS");
     return;
   }
-  CheckLine(report, config, PortName(caller.CommPort), caller.PortSpeed, system);
+  CheckLine(report, config, PortName(caller->CommPort), caller->PortSpeed, system);
 }
 
 }  // namespace corvreel::check

@@ -38,6 +38,16 @@ std::string Quoted(std::string_view text);
 // What the system said when it refused, in words ("Permission denied").
 std::string Reason(int error_number);
 
+// What mends this user's access to `path`: its owner, group and mode, and the commands that give
+// it to this user with the permissions `granted` (as chmod writes them), for root to run:
+// " It belongs to root, group root, mode 0444: as root, chown bbs '/srv/game/Player.$$$' &&
+// chmod u+rw '/srv/game/Player.$$$'."
+std::string MendAccess(const std::filesystem::path& path, std::string_view granted);
+
+// The command that runs this check as another user, with this program's full path (sudo and
+// runuser do not search /usr/games): "runuser -u USER -- /usr/games/corvreel --check".
+std::string CheckAsUserCommand();
+
 // How the check tells the sysop to lay out a game directory.
 inline constexpr std::string_view kLayOut = "corvreel-setup DIR lays out a ready directory";
 

@@ -16,7 +16,9 @@ namespace corvreel {
 namespace {
 
 namespace fs = std::filesystem;
+using check::CheckAsUserCommand;
 using check::kLayOut;
+using check::MendAccess;
 using check::Quoted;
 using check::Reason;
 using check::Report;
@@ -43,7 +45,7 @@ bool CheckDirectory(Report& report, const fs::path& dir) {
   }
   if (const int refused = AccessError(dir, Access::kReadWrite)) {
     report.Fail(name + ": this user may not read and write in it (" + Reason(refused) +
-                "). Give the BBS's user read, write and search permission (chown or chmod).");
+                "), so every visit would end with error 75." + MendAccess(dir, "u+rwx"));
     return true;
   }
   report.Ok(name + ": readable and writable");
@@ -167,8 +169,8 @@ void CheckScreenFiles(Report& report, const fs::path& dir) {
       report.Fail(what + ": missing, so " + std::string(screen.without) +
                   ". Copy it from the installed files (" + std::string(kLayOut) + ").");
     } else if (const int refused = AccessError(*path, Access::kRead)) {
-      report.Fail(what + ": this user may not read it (" + Reason(refused) +
-                  "). Give the BBS's user read permission.");
+      report.Fail(what + ": this user may not read it (" + Reason(refused) + ")." +
+                  MendAccess(*path, "u+r"));
     } else if (ShowsNothing(ReadWholeFile(*path, std::string(screen.name)))) {
       // An empty file is there, but shows nothing: the news may be left out, the others not.
       const std::string empty = "screen file " + AsFound(screen.name, *path) + ": empty, so " +
@@ -199,7 +201,8 @@ void CheckRecordFiles(Report& report, const fs::path& dir) {
     report.Fail("player file " + AsFound(players, *path) +
                 ": this user may not read and write "
                 "it (" +
-                Reason(refused) + "). Give the BBS's user read and write permission.");
+                Reason(refused) + "), so every visit would end with error 75." +
+                MendAccess(*path, "u+rw"));
   } else {
     try {
       const PlayerFile file = ParsePlayerFile(ReadWholeFile(*path, players));
@@ -225,9 +228,8 @@ void CheckRecordFiles(Report& report, const fs::path& dir) {
   } else if (log) {
     if (const int refused = AccessError(*log, Access::kReadWrite)) {
       report.Fail("error log " + AsFound("Dorerror.dat", *log) + ": this user may not write it (" +
-                  Reason(refused) +
-                  "), so failures would go unrecorded. Give the BBS's user "
-                  "write permission.");
+                  Reason(refused) + "), so failures would go unrecorded." +
+                  MendAccess(*log, "u+rw"));
     }
   }
 }
@@ -246,7 +248,7 @@ void CheckLock(Report& report, const fs::path& dir) {
   const std::string what = "lock " + AsFound(name, *found);
   if (const int refused = AccessError(*found, Access::kReadWrite)) {
     report.Fail(what + ": this user may not read and write it (" + Reason(refused) +
-                "), so every visit would end with error 70. Give the BBS's user write permission.");
+                "), so every visit would end with error 75." + MendAccess(*found, "u+rw"));
     return;
   }
   try {
@@ -275,7 +277,8 @@ int CheckGameDir(const std::filesystem::path& dir, const CommandLine& command, S
   if (system.Superuser()) {
     report.Note(
         "running as root, who may read and write every file: run the check as the "
-        "BBS's user (sudo -u USER corvreel --check) to test that user's access");
+        "BBS's user (" +
+        CheckAsUserCommand() + ") to test that user's access");
   }
   if (CheckDirectory(report, dir)) {
     CheckFileSystem(report, dir, system);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/standard_error.h"
@@ -106,7 +107,12 @@ int AppendToLog(const std::filesystem::path& dir, std::string_view report) {
       static_cast<void>(::ftruncate(fd, before.st_size));
     }
   }
+  // On the disk before the door ends: a report lost to a power cut while the save it tells of
+  // survives would leave the sysop nothing to go by. A log begun here has its name flushed too.
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && made)
+    error = FlushFolderError(path.parent_path().empty() ? "." : path.parent_path());
   return error;
 }
 

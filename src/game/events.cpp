@@ -1,9 +1,9 @@
 #include "game/events.h"
 
-#include <limits>
 #include <span>
 #include <vector>
 
+#include "game/cash.h"
 #include "game/random.h"
 #include "terminal/screen_file.h"
 #include "terminal/text.h"
@@ -98,13 +98,6 @@ std::string BuildBox(const BoxShape& box) {
 // A draw of the event pair.
 void Roll(Door& door) {
   RollOneToTen(door.io.random, door.s.EventRoll, door.s.PreviousRoll);
-}
-
-// Cash after a gift or a reward; a fortune at the top of the 32-bit range stays there.
-std::int32_t AddCash(std::int32_t cash, std::int32_t change) {
-  const std::int64_t sum = static_cast<std::int64_t>(cash) + change;
-  const std::int64_t top = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(sum > top ? top : sum);
 }
 
 // Ends an event: any key, then the machine screen over the box.

@@ -1,9 +1,9 @@
 #include "game/spin.h"
 
 #include <array>
-#include <limits>
 #include <string_view>
 
+#include "game/cash.h"
 #include "game/random.h"
 #include "game/reels.h"
 #include "terminal/placed_text.h"
@@ -34,14 +34,6 @@ struct Draws {
 // The column of a coin-tray piece for draw r.
 float TrayColumn(float r) {
   return 3 * r + 11;
-}
-
-// Cash after a win or a loss. A fortune at the top of the 32-bit range stays there instead of
-// turning negative.
-std::int32_t AddCash(std::int32_t cash, std::int64_t change) {
-  const std::int64_t sum = static_cast<std::int64_t>(cash) + change;
-  const std::int64_t top = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(sum > top ? top : sum);
 }
 
 // One spin on the door: its own pair of draws and the steps that draw it.

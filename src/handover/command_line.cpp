@@ -117,15 +117,86 @@ CommandLine TwoActions(const std::string& first, std::string_view second) {
   return Mistake(first + " and " + std::string(second) + " are two actions; give one");
 }
 
+// The arguments as the parse takes them: the word at hand, and the value an option takes.
+class Arguments {
+ public:
+  explicit Arguments(const std::vector<std::string>& all) : all_(all) {}
+  bool Done() const { return at_ >= all_.size(); }
+  std::string_view Next() { return all_[at_++]; }
+  // The value of an option that takes one: attached, or the next argument.
+  std::optional<std::string_view> ValueOf(std::string_view attached) {
+    if (!attached.empty()) return attached;
+    if (at_ >= all_.size()) return std::nullopt;
+    return std::string_view(all_[at_++]);
+  }
+
+ private:
+  const std::vector<std::string>& all_;
+  std::size_t at_ = 0;
+};
+
+// A long option (`--dropfile`, the actions) into `line`; the mistake that ends the parse, if any.
+std::optional<CommandLine> TakeLongOption(CommandLine& line, std::string& action_word,
+                                          std::string_view word, const std::string& upper,
+                                          Arguments& arguments) {
+  if (upper == "--DROPFILE" || upper.starts_with("--DROPFILE=")) {
+    const auto value =
+        upper == "--DROPFILE" ? arguments.ValueOf({}) : std::optional(word.substr(11));
+    if (!value || value->empty()) return Mistake(std::string(word) + " needs a file name");
+    line.drop_file = *value;
+  } else if (const auto action = LongAction(upper)) {
+    if (!TakeAction(line, action_word, *action, word)) return TwoActions(action_word, word);
+  } else {
+    return Mistake("unknown option " + std::string(word));
+  }
+  return std::nullopt;
+}
+
+// A door kit's option into `line`; the mistake that ends the parse, if any.
+std::optional<CommandLine> TakeKitOption(CommandLine& line, std::string& action_word,
+                                         std::string_view word, const KitOption& option,
+                                         Arguments& arguments) {
+  switch (option.letter) {
+    case 'H':
+    case '?':
+      if (!TakeAction(line, action_word, CommandLine::Action::kHelp, word)) {
+        return TwoActions(action_word, word);
+      }
+      return std::nullopt;
+    case 'D': {
+      const auto value = arguments.ValueOf(option.attached);
+      if (!value || value->empty()) return Mistake(std::string(word) + " needs a file name");
+      line.drop_file = *value;
+      return std::nullopt;
+    }
+    case 'N': {
+      const auto value = arguments.ValueOf(option.attached);
+      line.node = value ? WholeNumber(*value) : std::nullopt;
+      if (!line.node) return Mistake(std::string(word) + " needs a node number");
+      return std::nullopt;
+    }
+    case 'S':
+    case 'K': {
+      const auto value = arguments.ValueOf(option.attached);
+      line.socket_handle = value ? WholeNumber(*value) : std::nullopt;
+      if (!line.socket_handle) return Mistake(std::string(word) + " needs a socket handle");
+      return std::nullopt;
+    }
+    default:
+      return Mistake("unknown option " + std::string(word));
+  }
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& all) {
   CommandLine line;
   std::vector<std::string_view> words;
   bool options_end = false;
   std::string action_word;  // the option that asked for the run's action
-  for (std::size_t at = 0; at < arguments.size(); ++at) {
-    const std::string_view word = arguments[at];
+  Arguments arguments(all);
+  while (!arguments.Done()) {
+    const std::string_view word = arguments.Next();
     if (options_end || word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
       // A lone "-" is no option either; it is left to be a file name.
       words.push_back(word);
@@ -141,58 +212,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       words.push_back(word[0] == '/' ? word : std::string_view("/L"));
       continue;
     }
-    // The value of an option that takes one: attached, or the next argument.
-    auto value_of = [&](std::string_view attached) -> std::optional<std::string_view> {
-      if (!attached.empty()) return attached;
-      if (at + 1 >= arguments.size()) return std::nullopt;
-      return std::string_view(arguments[++at]);
-    };
+    std::optional<CommandLine> mistake;
     if (upper.starts_with("--")) {
-      if (upper == "--DROPFILE" || upper.starts_with("--DROPFILE=")) {
-        const auto value = upper == "--DROPFILE" ? value_of({}) : std::optional(word.substr(11));
-        if (!value || value->empty()) return Mistake(std::string(word) + " needs a file name");
-        line.drop_file = *value;
-      } else if (const auto action = LongAction(upper)) {
-        if (!TakeAction(line, action_word, *action, word)) return TwoActions(action_word, word);
-      } else {
-        return Mistake("unknown option " + std::string(word));
-      }
-      continue;
-    }
-    const std::optional<KitOption> option = DoorKitOption(word);
-    if (!option) {
+      mistake = TakeLongOption(line, action_word, word, upper, arguments);
+    } else if (const std::optional<KitOption> option = DoorKitOption(word)) {
+      mistake = TakeKitOption(line, action_word, word, *option, arguments);
+    } else {
       words.push_back(word);  // a path that begins with a slash
-      continue;
     }
-    switch (option->letter) {
-      case 'H':
-      case '?':
-        if (!TakeAction(line, action_word, CommandLine::Action::kHelp, word)) {
-          return TwoActions(action_word, word);
-        }
-        break;
-      case 'D': {
-        const auto value = value_of(option->attached);
-        if (!value || value->empty()) return Mistake(std::string(word) + " needs a file name");
-        line.drop_file = *value;
-        break;
-      }
-      case 'N': {
-        const auto value = value_of(option->attached);
-        line.node = value ? WholeNumber(*value) : std::nullopt;
-        if (!line.node) return Mistake(std::string(word) + " needs a node number");
-        break;
-      }
-      case 'S':
-      case 'K': {
-        const auto value = value_of(option->attached);
-        line.socket_handle = value ? WholeNumber(*value) : std::nullopt;
-        if (!line.socket_handle) return Mistake(std::string(word) + " needs a socket handle");
-        break;
-      }
-      default:
-        return Mistake("unknown option " + std::string(word));
-    }
+    if (mistake) return *mistake;
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) line.tail += ' ';

@@ -91,9 +91,8 @@ void Refusals::Refuse(const fs::path& file, std::string_view bytes, std::string_
   if (first_.empty()) first_ = SafeFileName(file) + ": " + std::string(why);
   if (in_bad_ < kMaxBadFiles) {
     const fs::path target = TargetFor(file);
-    // Whole under its name, but not waited on to reach the disk: a power cut that loses a
-    // refused file's copy costs nothing.
-    (void)ReplaceFileUnflushed(target, bytes.substr(0, kBadKeepBytes), target.filename().string());
+    // Whole under its name and on the disk before the file itself goes from the inbound.
+    WriteFileAtomically(target, bytes.substr(0, kBadKeepBytes), target.filename().string());
     ++in_bad_;
     ++kept_;
   } else {
@@ -110,6 +109,9 @@ void Refusals::SetAside(const fs::path& file) {
   if (in_bad_ < kMaxBadFiles) {
     fs::rename(file, TargetFor(file), error);
     if (!error) {
+      // Both folders flushed: after a power cut it stands in one of them.
+      static_cast<void>(FlushFolderError(bad_));
+      static_cast<void>(FlushFolderError(file.parent_path()));
       ++in_bad_;
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "records/sanitise.h"
 
@@ -15,13 +16,13 @@ constexpr std::size_t kMaxLogLine = 300;
 
 std::filesystem::path LeaguePath(const std::filesystem::path& dir, std::string_view part) {
   const std::filesystem::path folder = dir / std::string(paths::kFolder);
-  std::filesystem::create_directories(folder);
+  MakeFolders(folder, std::string(paths::kFolder));
   return part.empty() ? folder : folder / std::string(part);
 }
 
 std::filesystem::path LeagueFolder(const std::filesystem::path& dir, std::string_view folder) {
   const std::filesystem::path path = LeaguePath(dir, folder);
-  std::filesystem::create_directories(path);
+  MakeFolders(path, path.filename().string());
   return path;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "league/league_files.h"
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/file_batch.h"
 #include "platform/file_ops.h"
@@ -29,10 +30,9 @@ class Busy {
   explicit Busy(fs::path path) : path_(std::move(path)) {}
   Busy(const Busy&) = delete;
   Busy& operator=(const Busy&) = delete;
-  ~Busy() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
+  // Its folder flushed too: a .bsy that came back after a power cut would hold the member's
+  // packets until it went stale.
+  ~Busy() { static_cast<void>(RemoveDurably(path_)); }
 
  private:
   fs::path path_;
@@ -128,8 +128,7 @@ Listed HandOverWaiting(const fs::path& dir, const LeagueConfig& config, Clock& c
       LogLine(dir, clock,
               "removed " + what + ": no living process holds it and it is older than " +
                   std::to_string(config.stale_busy_minutes) + " minutes");
-      std::error_code ignored;
-      fs::remove(place.Bsy(), ignored);
+      static_cast<void>(RemoveDurably(place.Bsy()));
       continue;
     }
     LogLine(dir, clock,
@@ -164,11 +163,11 @@ bool TakeBusy(const fs::path& bsy) {
 
 Listed HandOver(const OutboundPlace& place, const std::vector<fs::path>& waiting,
                 const fs::path& out) {
-  fs::create_directories(place.dir);
+  MakeFolders(place.dir, place.dir.filename().string());
   const fs::path bsy = place.Bsy();
   if (!TakeBusy(bsy)) return Listed::kBusy;
   Busy busy(bsy);
-  fs::create_directories(out);
+  MakeFolders(out, out.filename().string());
   // Moved first: once listed, the mailer may send and delete them at any moment.
   std::vector<fs::path> moved;
   std::string lines;
@@ -206,7 +205,7 @@ void QueueForMembers(const fs::path& dir, const LeagueConfig& config, const fs::
       }
       queued.push_back(to);
       const fs::path waiting = LeagueFolder(dir, paths::kPending) / AddressKey(to);
-      fs::create_directories(waiting);
+      MakeFolders(waiting, waiting.filename().string());
       // One file, written and flushed once, under one more name for each member.
       HardLink(written, waiting / std::string(file_name), std::string(file_name));
       linked.push_back(waiting / std::string(file_name));

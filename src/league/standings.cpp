@@ -118,11 +118,10 @@ fs::path KeptPath(const fs::path& dir, std::string_view folder, const FtnAddress
 
 void GiveWord(const fs::path& kept, std::string_view bytes, const SecretSeed* seed) {
   const fs::path word = WordFile(kept);
-  // Should the packet not follow, a word for other bytes is worth nothing. It is not waited on
-  // to reach the disk: lost, it only leaves the packet to its own signature.
+  // Should the packet not follow, a word for other bytes is worth nothing.
   if (seed) {
-    static_cast<void>(ReplaceFileUnflushed(
-        word, "sig " + HexText(Sign(WordMessage(bytes), *seed)) + "\n", word.filename().string()));
+    WriteFileAtomically(word, "sig " + HexText(Sign(WordMessage(bytes), *seed)) + "\n",
+                        word.filename().string());
   } else {
     fs::remove(word);
   }
@@ -147,12 +146,14 @@ void TurnMonth(const fs::path& dir, const LeagueConfig& config, std::string_view
     const fs::path now = KeptPath(dir, paths::kBoards, member.address);
     const auto kept_now = ReadOne(now, config, member);
     if (kept_now && kept_now->packet.month == last) {
+      // Each moved with both folders flushed: after a power cut the packet stands in one of
+      // them (in both at worst, and the turn done again moves it over its copy).
       if (fs::exists(WordFile(now))) {
-        fs::rename(WordFile(now), WordFile(old));
+        RenameDurably(WordFile(now), WordFile(old), WordFile(old).filename().string());
       } else {
         fs::remove(WordFile(old));
       }
-      fs::rename(now, old);
+      RenameDurably(now, old, old.filename().string());
     } else if (!kept_now || kept_now->packet.month != month) {
       Remove(now);
     }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <system_error>
-#include <utility>
 
 #include "platform/ascii_case.h"
 #include "platform/failure.h"
@@ -38,24 +38,14 @@ bool IsTemporaryOf(std::string_view file, std::string_view name) {
   return true;
 }
 
-// Flushes the directory itself, so that the rename survives a power cut.
-int SyncDirectory(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int error = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return error;
-}
-
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
 }
 
-// Writes `content` beside `path` and renames it into place. When `flush`, the new file is
-// flushed and closed before the rename (and -1 returned); otherwise it is renamed still open and
-// returned. On failure the temporary is removed and a Failure thrown.
-int WriteBesideAndRename(const std::filesystem::path& path, std::string_view content,
-                         const std::string& device, bool flush) {
+// Writes `content` beside `path` under a new hidden temporary name, which it returns, flushed and
+// closed. On failure the temporary is removed and a Failure thrown.
+std::string WriteBeside(const std::filesystem::path& path, std::string_view content,
+                        const std::string& device) {
   std::string temporary = (FolderOf(path) / TemporaryPattern(path.filename().string())).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) ThrowErrno(errno, device);
@@ -77,66 +67,86 @@ int WriteBesideAndRename(const std::filesystem::path& path, std::string_view con
   const mode_t mode = replacing ? (old_file.st_mode & 07777) : Umasked(kNewFileMode);
   int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (error == 0) error = WriteAll(fd, content);
-  if (flush) {
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-  }
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  // The data reaches the disk before the name does: a power cut never leaves the new name on
+  // a file whose bytes were lost.
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
-    if (!flush) ::close(fd);
     ::unlink(temporary.c_str());
     ThrowErrno(error, device);
   }
-  return flush ? -1 : fd;
+  return temporary;
 }
 
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::string& device) {
-  WriteBesideAndRename(path, content, device, true);
-  const int error = SyncDirectory(FolderOf(path));
+  PreparedFile file(path, content, device);
+  file.Install();
+  file.FlushFolder();
+}
+
+PreparedFile::PreparedFile(const std::filesystem::path& path, std::string_view content,
+                           const std::string& device)
+    : path_(path), temporary_(WriteBeside(path, content, device)), device_(device) {}
+
+PreparedFile::~PreparedFile() {
+  if (!installed_) ::unlink(temporary_.c_str());
+}
+
+void PreparedFile::Install() {
+  if (installed_) return;
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) ThrowErrno(errno, device_);
+  installed_ = true;
+}
+
+void PreparedFile::FlushFolder() {
+  if (installed_) corvreel::FlushFolder(FolderOf(path_), device_);
+}
+
+int FlushFolderError(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+void FlushFolder(const std::filesystem::path& folder, const std::string& device) {
+  const int error = FlushFolderError(folder);
   if (error != 0) ThrowErrno(error, device);
 }
 
-UnflushedFile ReplaceFileUnflushed(const std::filesystem::path& path, std::string_view content,
-                                   const std::string& device) {
-  UnflushedFile file;
-  file.fd_ = WriteBesideAndRename(path, content, device, false);
-  file.folder_ = FolderOf(path);
-  file.device_ = device;
-  return file;
-}
-
-UnflushedFile::UnflushedFile(UnflushedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      folder_(std::move(other.folder_)),
-      device_(std::move(other.device_)) {}
-
-UnflushedFile& UnflushedFile::operator=(UnflushedFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    folder_ = std::move(other.folder_);
-    device_ = std::move(other.device_);
+void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::string& device) {
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, device);
+  FlushFolder(FolderOf(to), device);
+  std::error_code error;
+  if (!std::filesystem::equivalent(FolderOf(from), FolderOf(to), error)) {
+    FlushFolder(FolderOf(from), device);
   }
-  return *this;
 }
 
-UnflushedFile::~UnflushedFile() {
-  if (fd_ >= 0) ::close(fd_);
+void MakeFolders(const std::filesystem::path& path, const std::string& device) {
+  std::error_code error;
+  if (path.empty() || std::filesystem::is_directory(path, error)) return;
+  MakeFolders(path.parent_path(), device);
+  if (!std::filesystem::create_directory(path, error) && error) ThrowErrno(error.value(), device);
+  FlushFolder(FolderOf(path), device);
 }
 
-void UnflushedFile::Flush() {
-  if (fd_ < 0) return;
-  int error = ::fsync(fd_) == 0 ? 0 : errno;
-  if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
-  if (error == 0) error = SyncDirectory(folder_);
-  if (error != 0) ThrowErrno(error, device_);
+std::error_code RemoveDurably(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::remove(path, error) || error) return error;
+  if (const int failed = FlushFolderError(FolderOf(path)); failed != 0) {
+    error.assign(failed, std::generic_category());
+  }
+  return error;
 }
 
 int RemoveLeftoverTemporaries(const std::filesystem::path& folder,
-                              std::initializer_list<std::string_view> names) {
+                              std::initializer_list<std::string_view> names, int older_than) {
   namespace fs = std::filesystem;
   const fs::path where = folder.empty() ? fs::path(".") : folder;
   int removed = 0;
@@ -148,6 +158,7 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& folder,
     if (!ours) continue;
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (older_than > 0 && info.st_mtime + older_than > ::time(nullptr)) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;

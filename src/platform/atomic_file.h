@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace corvreel {
 
@@ -16,40 +17,58 @@ namespace corvreel {
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::string& device);
 
-// A file already replaced whole (written beside and renamed into place) whose flush to disk is
-// still to come. Flush() flushes the file and its directory; one never flushed is written back
-// by the system in its own time, and a power cut before then may lose it (never leave a part of
-// it under its name).
-class UnflushedFile {
+// A file written whole beside its place under a hidden temporary name and flushed to disk, not
+// yet in place: the flushes of its data done before a lock is taken, the rename under it.
+// Install() renames it into place; FlushFolder() then flushes its directory, so that the rename
+// survives a power cut. One never installed is removed when this goes.
+class PreparedFile {
  public:
-  UnflushedFile() = default;
-  UnflushedFile(UnflushedFile&& other) noexcept;
-  UnflushedFile& operator=(UnflushedFile&& other) noexcept;
-  ~UnflushedFile();
+  // Throws a Failure naming `device` when it cannot be written whole (nothing is left behind).
+  PreparedFile(const std::filesystem::path& path, std::string_view content,
+               const std::string& device);
+  PreparedFile(const PreparedFile&) = delete;
+  PreparedFile& operator=(const PreparedFile&) = delete;
+  ~PreparedFile();
 
-  // Flushes the file and its directory; a Failure naming the device when the disk refuses.
-  // Does nothing the second time.
-  void Flush();
+  // Renames the file into place; a Failure naming the device when the rename fails.
+  void Install();
+  // Flushes the folder of an installed file; does nothing for one never installed.
+  void FlushFolder();
 
  private:
-  friend UnflushedFile ReplaceFileUnflushed(const std::filesystem::path&, std::string_view,
-                                            const std::string&);
-  int fd_ = -1;
-  std::filesystem::path folder_;
+  std::filesystem::path path_;
+  std::string temporary_;
   std::string device_;
+  bool installed_ = false;
 };
 
-// As WriteFileAtomically, but without waiting for the disk: the flushes are the returned file's
-// Flush(), for a copy whose loss in a power cut costs nothing while its original is intact.
-[[nodiscard]] UnflushedFile ReplaceFileUnflushed(const std::filesystem::path& path,
-                                                 std::string_view content,
-                                                 const std::string& device);
+// Flushes a directory, so that the names made, renamed or removed in it survive a power cut; a
+// Failure naming `device` when the disk refuses.
+void FlushFolder(const std::filesystem::path& folder, const std::string& device);
+// As FlushFolder, for a caller that must not throw: the errno, or 0.
+int FlushFolderError(const std::filesystem::path& folder);
+
+// Renames `from` (whose data is already flushed) to `to` and flushes the folder of each (the
+// target's first), so that after a power cut the file stands under one name or the other, never
+// under neither. Throws a Failure naming `device`; a failed rename leaves `from` in place.
+void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::string& device);
+
+// Makes the folder `path` and any folder above it that is missing, each with the folder it was
+// made in flushed, so that the folder and what is later flushed into it survive a power cut.
+// Throws a Failure naming `device`.
+void MakeFolders(const std::filesystem::path& path, const std::string& device);
+
+// Removes `path` when it is there and flushes its folder, so that it does not come back after a
+// power cut. Returns the error, or an empty one; never throws.
+std::error_code RemoveDurably(const std::filesystem::path& path);
 
 // Removes the hidden temporary files that replacing the files `names` (any letter case) in
 // `folder` left behind when their writer was killed before its rename. Safe only where no
-// writer of those files can be at work: under the lock that every writer of them takes.
-// Returns how many were removed.
+// writer of those files can be at work: under the lock that every writer of them takes. With
+// `older_than` seconds, only those last written longer ago than that: for a file whose writer
+// prepares it without the lock. Returns how many were removed.
 int RemoveLeftoverTemporaries(const std::filesystem::path& folder,
-                              std::initializer_list<std::string_view> names);
+                              std::initializer_list<std::string_view> names, int older_than = 0);
 
 }  // namespace corvreel

@@ -77,15 +77,6 @@ void FileBatch::Commit() {
   for (const auto& [folder, device] : folders) FlushFolder(folder, device);
 }
 
-void FlushFolder(const fs::path& folder, const std::string& device) {
-  const fs::path where = folder.empty() ? fs::path(".") : folder;
-  const int fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowFileErrno(errno, where, device);
-  const int error = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  if (error != 0) ThrowErrno(error, device);
-}
-
 void HardLink(const fs::path& existing, const fs::path& link, const std::string& device) {
   if (::link(existing.c_str(), link.c_str()) == 0) return;
   if (errno == EEXIST && ::unlink(link.c_str()) == 0 &&

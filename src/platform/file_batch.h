@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace corvreel {
 
 class FileBatch {
@@ -46,12 +48,8 @@ class FileBatch {
   std::vector<File> files_;
 };
 
-// Flushes the folder itself, so that the names made, renamed or removed in it survive a power
-// cut. Failures throw a Failure naming `device`.
-void FlushFolder(const std::filesystem::path& folder, const std::string& device);
-
 // Makes `link` a second name of the file `existing`; an old file of that name is replaced. Not
-// flushed (FlushFolder). Failures throw a Failure naming `device`.
+// flushed (FlushFolder, platform/atomic_file.h). Failures throw a Failure naming `device`.
 void HardLink(const std::filesystem::path& existing, const std::filesystem::path& link,
               const std::string& device);
 

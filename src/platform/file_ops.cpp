@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -77,12 +78,22 @@ bool CreateNewFile(const std::filesystem::path& path, std::string_view content, 
 
 void AppendLine(const std::filesystem::path& path, std::string_view line,
                 const std::string& device) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  }
   if (fd < 0) ThrowFileErrno(errno, path, device);
   const std::string whole = (EndsMidLine(fd) ? "\n" : "") + std::string(line);
   int error = WriteAll(fd, whole);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
+  // A file made here has its name flushed as well as its line.
+  if (error == 0 && made) {
+    error = FlushFolderError(path.parent_path().empty() ? "." : path.parent_path());
+  }
   if (error != 0) ThrowErrno(error, device);
 }
 

@@ -29,8 +29,8 @@ bool CreateNewFile(const std::filesystem::path& path, std::string_view content, 
                    const std::string& device);
 
 // Adds `line` (ending with LF) to the end of the file, made when missing, in one write, and
-// flushes it. A last line left without its LF is ended first, so the new line stands alone.
-// Failures throw a Failure naming `device`.
+// flushes it (and, for a file it made, its folder). A last line left without its LF is ended first,
+// so the new line stands alone. Failures throw a Failure naming `device`.
 void AppendLine(const std::filesystem::path& path, std::string_view line,
                 const std::string& device);
 

@@ -36,8 +36,7 @@ void WriteLastMonthBoard(Door& door, const PlayerTable& ranked) {
   const std::vector<BoardRow> rows = TopTen(ranked);
   if (rows.empty()) {
     if (const auto stale = FindFile(door.dir, files::kLastMonthBoard)) {
-      std::error_code failed;
-      std::filesystem::remove(*stale, failed);
+      const std::error_code failed = RemoveDurably(*stale);
       if (failed && failed != std::errc::no_such_file_or_directory) {
         ThrowErrno(failed.value(), s.CurrentFile);
       }

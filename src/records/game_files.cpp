@@ -26,10 +26,15 @@ double RetryPause(RandomSource& random, double waited) {
   return kLockRetryMin + random.NextFraction() * (longest - kLockRetryMin);
 }
 
+// A backup is written and flushed beside its place without the lock (EnsurePlayerFile): one
+// left this long ago was a killed writer's.
+constexpr int kBackupLeftOverSeconds = 3600;
+
 // What a save, a backup or a roll-over killed before its rename left beside the files.
 void SweepTemporaries(const Door& door) {
-  RemoveLeftoverTemporaries(door.dir, {files::kPlayers, files::kBackup, files::kLastMonthPlayers,
-                                       files::kBoard, files::kBoardText, files::kLastMonthBoard});
+  RemoveLeftoverTemporaries(door.dir, {files::kPlayers, files::kLastMonthPlayers, files::kBoard,
+                                       files::kBoardText, files::kLastMonthBoard});
+  RemoveLeftoverTemporaries(door.dir, {files::kBackup}, kBackupLeftOverSeconds);
 }
 
 }  // namespace

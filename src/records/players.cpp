@@ -137,19 +137,29 @@ void RefuseWhatIsNoPlayerFile(Door& door) {
 
 void EnsurePlayerFile(Door& door) {
   door.s.CurrentFile = std::string(files::kPlayers);
-  std::optional<RecordLock> lock(LockPlayerFile(door));
-  if (!FindFile(door.dir, files::kPlayers)) {
-    door.LocalLine("Cannot find a Player.$$$ File. Creating one..");
-    WriteFileAtomically(door.dir / std::string(files::kPlayers), "", std::string(files::kPlayers));
+  std::string copy;
+  {
+    const RecordLock lock = LockPlayerFile(door);
+    if (!FindFile(door.dir, files::kPlayers)) {
+      door.LocalLine("Cannot find a Player.$$$ File. Creating one..");
+      WriteFileAtomically(door.dir / std::string(files::kPlayers), "",
+                          std::string(files::kPlayers));
+    }
+    copy = CopyOfTextFile(door, files::kPlayers);
   }
-  // The copy as CopyTextFile makes it, in place before the lock goes: a later visit's copy
-  // always replaces an earlier one's.
-  const std::string copy = CopyOfTextFile(door, files::kPlayers);
+  // Written and flushed beside its place with the lock free, so that no node waits for the disk
+  // on another's backup; renamed into place under the lock, and only while the player file
+  // still holds what was copied, so that a later visit's copy is never replaced by an earlier
+  // one's. The folder's flush comes after the lock goes again.
   door.s.CurrentFile = std::string(files::kBackup);
-  UnflushedFile backup =
-      ReplaceFileUnflushed(GamePath(door, files::kBackup), copy, door.s.CurrentFile);
-  lock.reset();
-  backup.Flush();
+  PreparedFile backup(GamePath(door, files::kBackup), copy, door.s.CurrentFile);
+  {
+    const RecordLock lock = LockPlayerFile(door);
+    if (CopyOfTextFile(door, files::kPlayers) != copy) return;
+    door.s.CurrentFile = std::string(files::kBackup);
+    backup.Install();
+  }
+  backup.FlushFolder();
 }
 
 void MonthlyRollover(Door& door, PlayerTable& players) {
@@ -174,18 +184,21 @@ void MonthlyRollover(Door& door, PlayerTable& players) {
     return;
   }
 
+  // The new month's Player.$$$ is written last, each file before it whole on the disk: a power
+  // cut at any point before it leaves last month's file in place, and the next start turns the
+  // month again from it; after it, every other file of the turn is already there.
   const std::string last_month = CopyOfTextFile(door, files::kPlayers);
   const std::optional<PlayerTable> last_board = RankedTable(last_month);
   s.CurrentFile = std::string(files::kLastMonthPlayers);
   WriteFileAtomically(GamePath(door, files::kLastMonthPlayers), last_month, s.CurrentFile);
-  s.CurrentFile = std::string(files::kPlayers);
-  WriteFileAtomically(path, today + "\r\n", std::string(files::kPlayers));
-  s.PlayerFileDate = today;
-  players = PlayerTable{};
   // Last month's board from last month's players as the month ended, whatever board was written
   // last (a caller who hung up was saved after it); this month's boards start empty.
   WriteLastMonthBoard(door, last_board ? *last_board : PlayerTable{});
+  players = PlayerTable{};
   WriteBoards(door, players);
+  s.CurrentFile = std::string(files::kPlayers);
+  WriteFileAtomically(path, today + "\r\n", std::string(files::kPlayers));
+  s.PlayerFileDate = today;
 }
 
 bool LoadPlayers(Door& door, PlayerTable& players) {

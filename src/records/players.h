@@ -22,15 +22,17 @@ void RefuseWhatIsNoPlayerFile(Door& door);
 
 // Start-up, once the caller has the first screen: creates an empty Player.$$$ when there is none
 // (telling the sysop), and copies it to Player.$BU as CopyTextFile would, so that the backup holds
-// the player file as the latest visit found it. The copy is taken and renamed into place under
-// the lock, in the order the visits take it; its flushes to disk come after the lock is let go,
-// so that no node waits for the disk on another's backup (a power cut before them may cost the
-// backup, never the player file, which every change flushes before it lets the lock go).
+// the player file as the latest visit found it. The copy is taken under the lock, written and
+// flushed beside its place with the lock free (no node waits for the disk on another's backup),
+// and renamed into place under the lock again while the player file still holds what was
+// copied, in the order the visits take it; the folder is flushed once the lock is let go (a
+// power cut before that leaves the backup before, whole).
 void EnsurePlayerFile(Door& door);
 
 // Start-up: the month test. Sets Bet 0, Cash 1000, IsNewPlayer 1 and PlayerFileDate. When the
 // player file was started in another month, archives it as player.LMO, writes last month's board
-// BLTG.LMO from it, starts a fresh file dated today and empty boards for the new month. Runs
+// BLTG.LMO from it and empty boards for the new month, and last of all a fresh file dated today:
+// a power cut part way leaves last month's file, and the next start turns the month whole. Runs
 // under the lock, so it happens once even when several nodes start together.
 void MonthlyRollover(Door& door, PlayerTable& players);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/end_of_visit.h"
 #include "records/game_files.h"
 #include "records/players.h"
 #include "records/scoreboard.h"
@@ -22,10 +23,7 @@ constexpr std::string_view kNoLastMonth =
 void ShowScoreboard(Door& door, PlayerTable& players) {
   SessionState& s = door.s;
   LoadPlayers(door, players);
-  const int own_slot = static_cast<int>(s.PlayerIndex);
-  if (own_slot >= 1 && own_slot <= kPlayerSlots && !players.Slot(own_slot).Empty()) {
-    players.Slot(own_slot).LastDate = door.io.clock.DateText();
-  }
+  MarkPlayedToday(door, players);
   RankPlayers(door, players);
   const std::vector<BoardRow> rows = TopTen(players);
 

@@ -1,6 +1,7 @@
 // The game directory check as the BBS's user: what that user may not read or write is named.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,11 @@ using testing::CheckTest;
 
 // Runs the check as a user whom file permissions stop: this one, or "nobody" when the tests
 // run as root (whom permissions never stop). The game directory then belongs to that user.
+std::string UserName() {
+  const passwd* entry = getpwuid(geteuid());
+  return entry ? entry->pw_name : std::to_string(geteuid());
+}
+
 struct AccessTest : CheckTest {
   static constexpr uid_t kNobody = 65534;
 
@@ -59,15 +65,16 @@ TEST_F(AccessTest, WhatTheBbsUserMayNotReadOrWriteIsNamed) {
     std::string named;
   } cases[] = {
       {"a read-only directory", dir, 0555,
-       "FAILED  game directory: this user may not read and write in it (Permission denied)."},
+       "FAILED  game directory: this user may not read and write in it (Permission denied), so "
+       "every visit would end with error 75. It belongs to "},
       {"a read-only player file", dir / "Player.$$$", 0444,
        "FAILED  player file Player.$$$: this user may not read and write it (Permission "
-       "denied)."},
+       "denied), so every visit would end with error 75. It belongs to "},
       {"an unreadable screen file", dir / "CORVREEL.IMG", 0200,
        "FAILED  screen file CORVREEL.IMG: this user may not read it (Permission denied)."},
       {"a read-only lock file", dir / "Player.LCK", 0444,
        "FAILED  lock Player.LCK: this user may not read and write it (Permission denied), so "
-       "every visit would end with error 70."},
+       "every visit would end with error 75. It belongs to "},
       {"a read-only error log", dir / "Dorerror.dat", 0444,
        "FAILED  error log Dorerror.dat: this user may not write it (Permission denied)"},
   };
@@ -79,6 +86,13 @@ TEST_F(AccessTest, WhatTheBbsUserMayNotReadOrWriteIsNamed) {
     const std::vector<std::string> failed = Lines("FAILED");
     ASSERT_EQ(failed.size(), 1u) << c.piece << "\n" << output;
     EXPECT_TRUE(failed[0].starts_with(c.named)) << c.piece << "\n" << failed[0];
+    // The owner, group and mode, and the commands that mend it, with the file's whole path.
+    const std::string user = geteuid() == 0 ? "nobody" : UserName();
+    EXPECT_NE(failed[0].find(" It belongs to " + user + ", group "), std::string::npos)
+        << failed[0];
+    EXPECT_NE(failed[0].find(": as root, chown " + user + " '" + c.path.string() + "' && chmod u+"),
+              std::string::npos)
+        << failed[0];
     fs::permissions(c.path, mode);
   }
 }

@@ -24,8 +24,11 @@ TEST(FileModes, EveryFileMadeTakesTheUmaskAndTheSetgidDirectorysGroup) {
     std::function<void(const std::filesystem::path&)> make;
   } makers[] = {
       {"replaced whole", [](const auto& path) { WriteFileAtomically(path, "X\r\n", "F"); }},
-      {"replaced, flushed later",
-       [](const auto& path) { ReplaceFileUnflushed(path, "X\r\n", "F").Flush(); }},
+      {"prepared, then installed",
+       [](const auto& path) {
+         PreparedFile file(path, "X\r\n", "F");
+         file.Install();
+       }},
       {"made only when missing",
        [](const auto& path) { CreateNewFile(path, "1\n", kNewFileMode, "F"); }},
       {"appended to", [](const auto& path) { AppendLine(path, "1\n", "F"); }},

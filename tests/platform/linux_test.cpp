@@ -152,10 +152,10 @@ TEST(Files, FindFileIgnoresLetterCaseAndPrefersAnExactName) {
 TEST(Signals, AFileSizeLimitIsTheFileTooLargeFailureNotADeath) {
   // ulimit -f: the write past the limit must fail as the file-size limit (not a full disk), with
   // the old file whole and no temporary left, instead of the kernel's SIGXFSZ killing the door
-  // mid-write; for a file flushed at once and for one whose flush comes later alike.
+  // mid-write; for a file replaced at once and for one prepared beside its place alike.
   const auto dir = std::filesystem::temp_directory_path() / "corvreel-file-size-limit";
-  for (const bool flushed_later : {false, true}) {
-    SCOPED_TRACE(flushed_later ? "flushed later" : "flushed at once");
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared, then installed" : "replaced at once");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     testing::WriteFile(dir / "Player.$$$", "OLD\r\n");
@@ -165,8 +165,10 @@ TEST(Signals, AFileSizeLimitIsTheFileTooLargeFailureNotADeath) {
       const rlimit limit{100, 100};
       setrlimit(RLIMIT_FSIZE, &limit);
       try {
-        if (flushed_later) {
-          ReplaceFileUnflushed(dir / "Player.$$$", std::string(300, 'x'), "Player.$$$").Flush();
+        if (prepared) {
+          PreparedFile file(dir / "Player.$$$", std::string(300, 'x'), "Player.$$$");
+          file.Install();
+          file.FlushFolder();
         } else {
           WriteFileAtomically(dir / "Player.$$$", std::string(300, 'x'), "Player.$$$");
         }

@@ -167,7 +167,7 @@ TEST_F(RecordsTest, ASaveCutShortLeavesTheOldFileWhole) {
 TEST_F(RecordsTest, TemporariesOfKilledWritersAreSweptUnderTheLock) {
   WritePlayers(kThreePlayers);
   // Left by saves, a backup, a roll-over and the boards killed before their renames (any letter
-  // case), all written under the lock: all swept.
+  // case): all swept (the backup's, written without the lock, once it is an hour old).
   const char* leftovers[] = {".Player.$$$.a1B2c3", ".player.$$$.ZZZZZZ", ".Player.$BU.q1w2e3",
                              ".player.LMO.000000", ".BLTG.LMO.abcdef",   ".BLT..x9x9x9",
                              ".bltg..fresh1"};
@@ -175,6 +175,9 @@ TEST_F(RecordsTest, TemporariesOfKilledWritersAreSweptUnderTheLock) {
   const char* others[] = {".Player.$$$.mine", ".profile", "Player.$$$.a1B2c3"};
   for (const char* name : leftovers) WriteFile(dir / name, "PART");
   for (const char* name : others) WriteFile(dir / name, "KEEP");
+  std::filesystem::last_write_time(
+      dir / ".Player.$BU.q1w2e3",
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
   LoadPlayers(door, players);
   SavePlayers(door, players);
   std::vector<std::string> kept = HiddenFiles(dir);

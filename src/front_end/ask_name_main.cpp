@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,7 +59,7 @@ void PassEachKey() {
   tcsetattr(STDIN_FILENO, TCSANOW, &keys);
 }
 
-double Now() {
+double MonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
@@ -97,32 +98,47 @@ double Seconds(const char* text) {
   return *end == '\0' && seconds > 0 && seconds <= 86400 ? seconds : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line: --telnet, --seconds N and the file the name goes to.
+struct Options {
   bool telnet = false;
   double seconds = 60;
   std::string_view seconds_told = "60";
   const char* file = nullptr;
-  bool understood = true;
-  for (int at = 1; at < argc && understood; ++at) {
+};
+
+// The options, or nothing when the command line is not understood.
+std::optional<Options> ReadOptions(int argc, char** argv) {
+  Options options;
+  for (int at = 1; at < argc; ++at) {
     const std::string_view argument = argv[at];
     if (argument == "--telnet") {
-      telnet = true;
+      options.telnet = true;
     } else if (argument == "--seconds" && at + 1 < argc) {
-      seconds_told = argv[++at];
-      seconds = Seconds(argv[at]);
-      understood = seconds > 0;
-    } else if (file == nullptr && !argument.starts_with("-")) {
-      file = argv[at];
+      options.seconds_told = argv[++at];
+      options.seconds = Seconds(argv[at]);
+      if (options.seconds <= 0) return std::nullopt;
+    } else if (options.file == nullptr && !argument.starts_with("-")) {
+      options.file = argv[at];
     } else {
-      understood = false;
+      return std::nullopt;
     }
   }
-  if (!understood || file == nullptr) {
+  if (options.file == nullptr) return std::nullopt;
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = ReadOptions(argc, argv);
+  if (!options) {
     (void)!write(STDERR_FILENO, kUsage.data(), kUsage.size());
     return 2;
   }
+  const bool telnet = options->telnet;
+  const double seconds = options->seconds;
+  const std::string_view seconds_told = options->seconds_told;
+  const char* const file = options->file;
   signal(SIGPIPE, SIG_IGN);
 
   NameLine line = NameLine::kBare;
@@ -136,10 +152,10 @@ int main(int argc, char** argv) {
   if (!WriteAll(question.Ask(kQuestion))) return Fail("the caller hung up at the question");
 
   // One byte a read: nothing after the answer is taken from the door.
-  const double deadline = Now() + seconds;
+  const double deadline = MonotonicSeconds() + seconds;
   std::string out;
   while (!question.Answered()) {
-    const double left = deadline - Now();
+    const double left = deadline - MonotonicSeconds();
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     const int polled = left > 0 ? poll(&ready, 1, static_cast<int>(left * 1000) + 1) : 0;
     if (polled < 0 && errno == EINTR) continue;
