@@ -79,7 +79,14 @@ void Screens::Ask(std::string_view question) {
   utf8_ = utf8;
 }
 
+void Screens::WrapLines(bool on) {
+  if (on == wraps_) return;
+  wraps_ = on;
+  Aside(on ? "\x1b[?7h" : "\x1b[?7l");
+}
+
 void Screens::EndProgram(int status) {
+  WrapLines(true);  // the BBS gets the terminal as it gave it
   Write();
   if (io_.link != nullptr) io_.link->Close();
   throw ProgramEnd{status};

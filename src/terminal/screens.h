@@ -67,6 +67,12 @@ class Screens {
   // for the BBS) and unwinds to main.
   [[noreturn]] void EndProgram(int status);
 
+  // Whether the caller's terminal wraps a line at its window's edge (as it does at first) or cuts
+  // it there: cut while the window is narrower than the screens, so that each row stays in its
+  // row. Wrapping is given back when the program ends.
+  void WrapLines(bool on);
+  bool WrapsLines() const { return wraps_; }
+
   // The caller's screen takes UTF-8 from now on (or code page 437).
   void UseUtf8(bool utf8) { utf8_ = utf8; }
 
@@ -94,6 +100,7 @@ class Screens {
   const std::function<bool(const Failure&)>& retry_link_;
   std::function<double()> write_limit_;
   bool utf8_ = false;            // the caller's screen takes UTF-8
+  bool wraps_ = true;            // the caller's terminal wraps lines
   CallerTextEncoder utf8_text_;  // and this makes it
   std::string translated_;       // the caller's bytes in UTF-8; kept for its capacity
   std::string to_caller_;

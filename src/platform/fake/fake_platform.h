@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -91,6 +92,9 @@ class FakeLink : public Link {
   void Close() override { closed = true; }
   bool SpeaksTelnet() override { return telnet; }
   std::string Name() override { return name; }
+  std::optional<WindowSize> TakeWindowSize() override {
+    return std::exchange(window, std::nullopt);
+  }
 
   std::string sent;  // every byte the caller received
   int writes = 0;    // Write calls, one per system call on a real line
@@ -105,6 +109,8 @@ class FakeLink : public Link {
   bool hung_up = false;  // the caller has hung up (at hang_up_at, or told): every write fails
   bool telnet = false;   // the door speaks telnet on this line
   std::string name = "FAKE";
+  std::optional<WindowSize>
+      window;  // a size the line's terminal tells next, as a pseudo-terminal does
 };
 
 class FakeConsole : public Console {
