@@ -3,31 +3,24 @@
 //
 // The page speaks the little telnet the door needs: it takes telnet's commands out of what
 // comes, agrees to the front end's and the door's echo and suppressed go-ahead, tells the
-// window's size when the door asks for it (NAWS) and whenever it changes, and refuses every
-// other option. Every key leaves as a binary frame: websockify closes the call on a text frame.
+// window's size when the door asks for it (NAWS) and whenever it changes, says its terminal type
+// when asked (TTYPE: a board's own telnet over WebSocket asks it, to choose UTF-8), and refuses
+// every other option. Every key leaves as a binary frame: websockify closes the call on a text
+// frame.
 // The terminal is 80x25 in the largest font that fits the window; a window too small for that
 // even in the smallest font gets the columns and rows that fit, and the door, told the size,
 // says the window is too small. When the call ends the page says so on its bottom row, under
 // the door's last screen, and Enter calls again.
 'use strict';
 
-(() => {
-  const kColumns = 80;
-  const kRows = 25;
-  const kLargestFont = 24;  // pixels
-  const kSmallestFont = 10;
-  // The PC's sixteen colours, which ANSI art is drawn in; black is black.
-  const kTheme = {
-    background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
-    black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
-    blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
-    brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55',
-    brightYellow: '#ffff55', brightBlue: '#5555ff', brightMagenta: '#ff55ff',
-    brightCyan: '#55ffff', brightWhite: '#ffffff',
-  };
-
+// The telnet, apart from the page, so that nothing of it is global but the class.
+const Telnet = (() => {
   const IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-  const ECHO = 1, SGA = 3, NAWS = 31;
+  const ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+  const IS = 0, SEND = 1;  // TTYPE's subnegotiation (RFC 1091)
+  // The terminal type the page says: xterm.js does what xterm does, in UTF-8 and 256 colours.
+  const kTerminalType = 'xterm-256color';
+  const kMostSubnegotiation = 64;  // bytes of a subnegotiation kept; the rest is dropped
 
   // Telnet on the caller's side. `send` takes bytes for the line; `size` gives the terminal's
   // columns and rows. Negotiation follows RFC 1143: an option already in the state asked for is
@@ -41,10 +34,13 @@
       this.his = new Set();  // options the other side has on: echo, suppressed go-ahead
       this.tellsSize = false;
       this.toldSize = '';
+      this.tellsType = false;
+      this.sub = [];  // the subnegotiation being read, up to kMostSubnegotiation bytes
     }
 
     // The screen's bytes of what came, telnet's commands taken out; a subnegotiation is read
-    // to its end and dropped, so nothing is held of it.
+    // to its end, its first bytes kept (a request for the terminal type is answered), the rest
+    // dropped.
     receive(bytes) {
       const screen = new Uint8Array(bytes.length);
       let length = 0;
@@ -63,6 +59,7 @@
               this.state = 'option';
             } else {
               this.state = byte === SB ? 'sub' : 'data';  // any other command shows nothing
+              this.sub = [];
             }
             break;
           case 'option':
@@ -71,9 +68,16 @@
             break;
           case 'sub':
             if (byte === IAC) this.state = 'sub-iac';
+            else if (this.sub.length < kMostSubnegotiation) this.sub.push(byte);
             break;
           case 'sub-iac':
-            this.state = byte === SE ? 'data' : 'sub';
+            if (byte === SE) {
+              this.state = 'data';
+              this.subnegotiated(this.sub);
+            } else {
+              this.state = 'sub';  // IAC IAC is a 255 of the subnegotiation's
+              if (byte === IAC && this.sub.length < kMostSubnegotiation) this.sub.push(byte);
+            }
             break;
         }
       }
@@ -91,7 +95,12 @@
       } else if (verb === WONT) {
         if (this.his.delete(option)) this.send([IAC, DONT, option]);
       } else if (verb === DO) {
-        if (option !== NAWS) {
+        if (option === TTYPE) {
+          if (!this.tellsType) {
+            this.tellsType = true;
+            this.send([IAC, WILL, TTYPE]);
+          }
+        } else if (option !== NAWS) {
           this.send([IAC, WONT, option]);
         } else if (!this.tellsSize) {
           this.tellsSize = true;
@@ -102,7 +111,18 @@
         this.tellsSize = false;
         this.toldSize = '';
         this.send([IAC, WONT, NAWS]);
+      } else if (option === TTYPE && this.tellsType) {  // DONT TTYPE
+        this.tellsType = false;
+        this.send([IAC, WONT, TTYPE]);
       }
+    }
+
+    // A subnegotiation read whole: the other side asks the terminal type, once the page agreed
+    // to say it. The one type, however often it asks (RFC 1091: a type said again ends the list).
+    subnegotiated(sub) {
+      if (sub[0] !== TTYPE || sub[1] !== SEND || !this.tellsType) return;
+      const type = [...kTerminalType].map((letter) => letter.charCodeAt(0));
+      this.send([IAC, SB, TTYPE, IS, ...type, IAC, SE]);
     }
 
     // The window's size, once the other side asked for it, and again whenever it changes.
@@ -118,6 +138,28 @@
       this.send(told.concat([IAC, SE]));
     }
   }
+
+  return Telnet;
+})();
+
+// The page's tests load the telnet on its own, in Node.
+if (typeof module === 'object' && module.exports) module.exports = {Telnet};
+
+(() => {
+  if (typeof document === 'undefined') return;  // no page: loaded by a test
+  const kColumns = 80;
+  const kRows = 25;
+  const kLargestFont = 24;  // pixels
+  const kSmallestFont = 10;
+  // The PC's sixteen colours, which ANSI art is drawn in; black is black.
+  const kTheme = {
+    background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
+    black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
+    blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
+    brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55',
+    brightYellow: '#ffff55', brightBlue: '#5555ff', brightMagenta: '#ff55ff',
+    brightCyan: '#55ffff', brightWhite: '#ffffff',
+  };
 
   const place = document.getElementById('casino');
   const terminal = new Terminal({
