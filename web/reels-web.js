@@ -3,14 +3,16 @@
 //
 // The page speaks the little telnet the door needs: it takes telnet's commands out of what
 // comes, agrees to the front end's and the door's echo and suppressed go-ahead, tells the
-// window's size when the door asks for it (NAWS) and whenever it changes, says its terminal type
-// when asked (TTYPE: a board's own telnet over WebSocket asks it, to choose UTF-8), and refuses
-// every other option. Every key leaves as a binary frame: websockify closes the call on a text
-// frame.
-// The terminal is 80x25 in the largest font that fits the window; a window too small for that
-// even in the smallest font gets the columns and rows that fit, and the door, told the size,
-// says the window is too small. When the call ends the page says so on its bottom row, under
-// the door's last screen, and Enter calls again.
+// window's size when the door asks for it (NAWS), says its terminal type when asked (TTYPE: a
+// board's own telnet over WebSocket asks it, to choose UTF-8), and refuses every other option.
+// Every key leaves as a binary frame: websockify closes the call on a text frame.
+// The terminal is always 80x25, the door's whole screen, in the largest font that fits the room
+// beside or under the keys (scaled down past the smallest font), so a phone held upright shows
+// all of it across its width. When the phone turns, the page tells the size again, and the door
+// draws the screen again whole. The keys are large buttons for the door's keys, for a phone;
+// a tap anywhere else brings up the phone's own keyboard. A call that the casino holds
+// waiting for a free line, with nothing said, gets a word on the bottom row; when the call ends
+// the page says so there, under the door's last screen, and Enter calls again.
 'use strict';
 
 // The telnet, apart from the page, so that nothing of it is global but the class.
@@ -125,10 +127,11 @@ const Telnet = (() => {
       this.send([IAC, SB, TTYPE, IS, ...type, IAC, SE]);
     }
 
-    // The window's size, once the other side asked for it, and again whenever it changes.
-    tellSize() {
+    // The window's size, once the other side asked for it, and again whenever it changes; with
+    // `again`, even when it has not, which the door takes as a window redrawn (the phone turned).
+    tellSize(again = false) {
       const [columns, rows] = this.size();
-      if (!this.tellsSize || this.toldSize === `${columns}x${rows}`) return;
+      if (!this.tellsSize || (!again && this.toldSize === `${columns}x${rows}`)) return;
       this.toldSize = `${columns}x${rows}`;
       const told = [IAC, SB, NAWS];
       for (const byte of [columns >> 8, columns & 255, rows >> 8, rows & 255]) {
@@ -150,7 +153,19 @@ if (typeof module === 'object' && module.exports) module.exports = {Telnet};
   const kColumns = 80;
   const kRows = 25;
   const kLargestFont = 24;  // pixels
-  const kSmallestFont = 10;
+  const kSmallestFont = 6;
+  // The door's keys as buttons: the key's name, a word of what it does, the bytes it sends.
+  const kKeys = [
+    ['Enter', 'spin', '\r'], ['B', 'bet', 'B'], ['M', 'max', 'M'], ['C', 'machine', 'C'],
+    ['V', 'top ten', 'V'], ['H', 'help', 'H'], ['S', 'sound', 'S'], ['T', 'music', 'T'],
+    ['Q', 'quit', 'Q'], ['Y', 'yes', 'Y'], ['N', 'no', 'N'],
+    ...'1234567890'.split('').map((digit) => [digit, '', digit]),
+    ['Del', 'rub out', '\x7f'],
+  ];
+  // A call the casino holds without a word (the front end takes so many callers at once, and
+  // the next waits for one to leave) is told so after this long.
+  const kWaitingSeconds = 5;
+  const kWaitingWords = 'The casino has not answered yet: its lines may all be busy. Please wait.';
   // The PC's sixteen colours, which ANSI art is drawn in; black is black.
   const kTheme = {
     background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
@@ -170,29 +185,36 @@ if (typeof module === 'object' && module.exports) module.exports = {Telnet};
     theme: kTheme,
     scrollback: 0,
   });
+  place.replaceChildren();  // the words that stood there while the terminal had not come
   terminal.open(place);
   window.reels = {terminal};  // for the page's tests, which read what the terminal shows
 
-  // 80x25 in the largest font that fits; past the smallest font, the columns and rows that fit.
+  // 80x25 in the largest font that fits the room, in half pixels; where even the smallest font
+  // is too large, that font scaled down to fit, so no column is ever cut or wrapped.
   function fit() {
     const room = place.getBoundingClientRect();
     const screen = terminal.element.querySelector('.xterm-screen');
+    terminal.element.style.transform = '';
     let drawn = null;
-    for (let font = kLargestFont; font >= kSmallestFont; --font) {
+    for (let font = kLargestFont; font >= kSmallestFont; font -= 0.5) {
       terminal.options.fontSize = font;
-      if (terminal.cols !== kColumns || terminal.rows !== kRows) terminal.resize(kColumns, kRows);
       drawn = screen.getBoundingClientRect();
       if (drawn.width <= room.width && drawn.height <= room.height) return;
     }
-    const columns = Math.floor(room.width / (drawn.width / kColumns));
-    const rows = Math.floor(room.height / (drawn.height / kRows));
-    terminal.resize(Math.max(20, Math.min(kColumns, columns)), Math.max(5, Math.min(kRows, rows)));
+    const scale = Math.min(room.width / drawn.width, room.height / drawn.height);
+    terminal.element.style.transform = `scale(${scale})`;
   }
 
   const encoder = new TextEncoder();
   let socket = null;
   let telnet = null;
   let calling = false;  // a call is open or opening; otherwise Enter calls again
+
+  // A word on the bottom row, the cursor left where it was: under the door's last screen, or
+  // while the casino has said nothing yet.
+  function sayBelow(words) {
+    terminal.write(`\x1b7\x1b[0m\x1b[${kRows};1H\x1b[2K${words}\x1b8`);
+  }
 
   function call() {
     calling = true;
@@ -206,33 +228,77 @@ if (typeof module === 'object' && module.exports) module.exports = {Telnet};
     };
     telnet = new Telnet(send, () => [terminal.cols, terminal.rows]);
     let answered = false;
+    let heard = false;
+    let saidWaiting = false;
+    const waiting = setTimeout(() => {
+      saidWaiting = true;
+      sayBelow(kWaitingWords);
+    }, kWaitingSeconds * 1000);
     line.onopen = () => {
       answered = true;
     };
-    line.onmessage = (event) => terminal.write(telnet.receive(new Uint8Array(event.data)));
+    line.onmessage = (event) => {
+      if (!heard) {
+        heard = true;
+        clearTimeout(waiting);
+        if (saidWaiting) sayBelow('');
+      }
+      terminal.write(telnet.receive(new Uint8Array(event.data)));
+    };
     line.onclose = () => {
+      clearTimeout(waiting);
       if (socket !== line) return;
       calling = false;
       const said = answered ? 'The casino has hung up.' : 'The casino did not answer.';
       // On the bottom row, cleared: the door's last screen stays whole above it, not scrolled.
-      terminal.write(`\x1b[0m\x1b[${terminal.rows};1H\x1b[2K${said} Press Enter to call again.`);
+      terminal.write(`\x1b[0m\x1b[${kRows};1H\x1b[2K${said} Press Enter to call again.`);
     };
     socket = line;
   }
 
-  terminal.onData((keys) => {
+  // The caller's keys, from the terminal (the phone's keyboard, composed text too) or a button.
+  function press(keys) {
     if (calling) {
       if (socket.readyState === WebSocket.OPEN) socket.send(encoder.encode(keys));
     } else if (keys === '\r') {
       call();
     }
+  }
+  terminal.onData(press);
+
+  // The buttons, made here so that a page whose script did not run shows none that do nothing.
+  // A tap on one keeps the focus where it was (the phone's keyboard neither comes nor goes); a
+  // tap anywhere else gives the terminal the focus, and so brings the phone's keyboard up.
+  const keys = document.getElementById('keys');
+  for (const [name, word, sends] of kKeys) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = name;
+    if (word) {
+      const small = document.createElement('small');
+      small.textContent = ` ${word}`;
+      button.append(small);
+    }
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => press(sends));
+    keys.append(button);
+  }
+  document.addEventListener('click', (event) => {
+    if (!keys.contains(event.target)) terminal.focus();
   });
+
+  // Fitted again whenever the window changes; turned (upright to sideways or back), the page
+  // also tells the door its size again, which the door answers by drawing its screen whole.
+  const upright = window.matchMedia('(orientation: portrait)');
+  let wasUpright = upright.matches;
   let refit = 0;
   window.addEventListener('resize', () => {
     cancelAnimationFrame(refit);
     refit = requestAnimationFrame(() => {
       fit();
-      if (telnet) telnet.tellSize();
+      const turned = upright.matches !== wasUpright;
+      wasUpright = upright.matches;
+      if (telnet) telnet.tellSize(turned);
     });
   });
 

@@ -136,10 +136,9 @@ void OpeningScreens(Door& door) {
 
 int RunDoor(Door& door, LinkOpener& links, const CommandLine& command) {
   Visit visit(door);
-  InstallErrorTrap(door);
-  const int status = RunVisit(visit, [&] { StartVisit(visit, links, command); });
-  door.retry_link = nullptr;
-  return status;
+  TrappedLinks lines(door, links);  // the caller's line with the error trap's rules
+  visit.lines = &lines;
+  return RunVisit(visit, [&] { StartVisit(visit, lines, command); });
 }
 
 }  // namespace corvreel

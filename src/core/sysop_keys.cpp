@@ -16,8 +16,10 @@ void InstallSysopKeys(Door& door) {
 }
 
 void AbortSession(Door& door) {
+  // At once, whatever state the caller's line is in: the colours go out only if the line takes
+  // them without waiting, and nothing of the visit is saved.
   door.SendText(door.s.CSI + "0;37;40m");
-  door.EndProgram(kAbortedStatus);
+  door.EndProgram(kAbortedStatus, Ending::kAtOnce);
 }
 
 void GrantHotSpin(Door& door) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "errors/trapped_link.h"
 #include "league/league_config.h"
 #include "platform/record_lock.h"
 #include "records/player_table.h"
@@ -23,6 +24,8 @@ struct Visit {
   // The visit has ended: its record is kept (or it had none to keep). From here on a hang-up
   // ends the program quietly.
   bool ended = false;
+  // The caller's line as the error trap keeps it, once start-up has opened it through these.
+  TrappedLinks* lines = nullptr;
 
   explicit Visit(Door& visit_door) : door(visit_door), s(visit_door.s) {}
 };

@@ -71,16 +71,60 @@ void TurnAway(Visit& visit, TurnedAway why) {
   SayTurnedAway(visit.door, why);
 }
 
-int RunVisit(Visit& visit, const std::function<void()>& steps) {
+namespace {
+
+// How the visit's record stood when a hang-up's save could not be made: enough for the sysop to
+// put it back by hand.
+Failure WithWhatWasLost(const Failure& dropped, const SessionState& s) {
+  Failure report(dropped.code, dropped.device,
+                 std::string(dropped.what()) + "; not saved: " + s.UserName + " with $" +
+                     std::to_string(static_cast<long long>(s.Cash) + s.BankBalance) + ", " +
+                     std::to_string(static_cast<long long>(s.SpinsToday)) + " spins today",
+                 dropped.where);
+  return report;
+}
+
+// Ends a run that failed: a hang-up keeps what was played, anything else is the trap's end.
+int EndFailed(Visit& visit, const Failure& failure) {
   Door& door = visit.door;
-  Trapped run = RunTrapped(steps);
-  if (run.way == Trapped::Way::kTimedOut) run = RunTrapped([&visit] { EndSession(visit); });
-  if (run.way != Trapped::Way::kFailed) return run.status;
-  const Failure& failure = *run.failure;
   if (!failure.caller_gone) return EndOnFailure(door, failure);
   if (visit.ended) return EndQuietly(door);
   const Trapped kept = RunTrapped([&visit] { KeepRecord(visit, Keeping::kAfterHangUp); });
-  return EndOnFailure(door, failure, kept.failure ? &*kept.failure : nullptr);
+  // The sysop's F2 during the hang-up's save: the program ends at once, nothing more reported.
+  if (kept.way == Trapped::Way::kEnded && kept.ending == Ending::kAtOnce) return kept.status;
+  if (!kept.failure) return EndOnFailure(door, failure);
+  const Failure lost = WithWhatWasLost(*kept.failure, visit.s);
+  return EndOnFailure(door, failure, &lost);
+}
+
+// The one place the program lets go of the caller's line, however it ended: nothing is written
+// again from here on, the last words of an end at once are given the line only as long as it
+// takes them without waiting, and the line is closed with the caller still connected.
+void LetGoOfLine(Visit& visit, Ending ending) {
+  Door& door = visit.door;
+  if (visit.lines != nullptr) visit.lines->StopRetrying();
+  if (ending == Ending::kAtOnce) {
+    try {
+      door.FlushWithin(kAtOnceSeconds);
+    } catch (const Failure&) {
+      // A dead line takes no last words.
+    }
+  }
+  if (door.io.link != nullptr) door.io.link->Close();
+}
+
+}  // namespace
+
+int RunVisit(Visit& visit, const std::function<void()>& steps) {
+  Trapped run = RunTrapped(steps);
+  if (run.way == Trapped::Way::kTimedOut) run = RunTrapped([&visit] { EndSession(visit); });
+  int status = run.status;
+  if (run.way == Trapped::Way::kFailed) {
+    if (visit.lines != nullptr) visit.lines->StopRetrying();
+    status = EndFailed(visit, *run.failure);
+  }
+  LetGoOfLine(visit, run.way == Trapped::Way::kEnded ? run.ending : Ending::kInOrder);
+  return status;
 }
 
 }  // namespace corvreel

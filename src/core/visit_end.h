@@ -3,7 +3,8 @@
 // vanished), a caller turned away before the bank, the sysop's abort and a fatal failure. All of
 // them pass through RunVisit, and the record is kept here, once: the player file saved (which
 // writes the month's boards from it) and the league told. A hang-up once the record is kept ends
-// quietly, as the orderly end it interrupted would have.
+// quietly, as the orderly end it interrupted would have. Whatever the ending, RunVisit is where
+// the program lets go of the caller's line, once (as careful servers end through one cleanup).
 #pragma once
 
 #include <functional>
@@ -13,8 +14,8 @@
 
 namespace corvreel {
 
-// Runs the visit's steps (start-up, then the menu) and whatever ends them, and returns the
-// program's exit status.
+// Runs the visit's steps (start-up, then the menu) and whatever ends them, lets go of the
+// caller's line, and returns the program's exit status.
 int RunVisit(Visit& visit, const std::function<void()>& steps);
 
 // The orderly end (Q, the idle limit, the visit's time, as ExitReason says): the closing board

@@ -172,4 +172,28 @@ bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view d
   return false;
 }
 
+namespace {
+
+// A failure the program raised carries its place (file and line); a C++ exception does not, and
+// its place is "not known" (line 0, file number 0) rather than the trap's own.
+FailureContext ContextOf(const Failure& failure) {
+  FailureContext context;
+  context.code = failure.code;
+  context.device = failure.device;
+  context.words = failure.what();
+  if (failure.where.line() != 0) {
+    const std::string_view file = SourcePath(failure.where.file_name());
+    context.location = static_cast<int>(failure.where.line());
+    context.code_address = SourceFileNumber(file);
+    context.raised_at = std::string(file) + ":" + std::to_string(failure.where.line());
+  }
+  return context;
+}
+
+}  // namespace
+
+bool ReportFailure(Door& door, const Failure& failure) {
+  return WriteErrorLog(door, ContextOf(failure), ErrorDiagnostic(door));
+}
+
 }  // namespace corvreel

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "terminal/door.h"
 
 namespace corvreel {
@@ -47,5 +48,8 @@ std::string ErrorDiagnostic(Door& door);
 // (where that leads elsewhere than the caller's line or the sysop's screen), and this returns
 // false.
 bool WriteErrorLog(Door& door, const FailureContext& failure, std::string_view diagnostic);
+
+// Appends the report of `failure`, with the place that raised it and the line's diagnostic.
+bool ReportFailure(Door& door, const Failure& failure);
 
 }  // namespace corvreel

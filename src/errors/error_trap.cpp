@@ -32,26 +32,6 @@ constexpr int kInvalidArgument = 5;
 constexpr int kStringTooLong = 14;
 constexpr int kInternalError = 51;
 
-// A failure the program raised carries its place (file and line); a C++ exception does not, and
-// its place is "not known" (line 0, file number 0) rather than the trap's own.
-FailureContext ContextOf(const Failure& failure) {
-  FailureContext context;
-  context.code = failure.code;
-  context.device = failure.device;
-  context.words = failure.what();
-  if (failure.where.line() != 0) {
-    const std::string_view file = SourcePath(failure.where.file_name());
-    context.location = static_cast<int>(failure.where.line());
-    context.code_address = SourceFileNumber(file);
-    context.raised_at = std::string(file) + ":" + std::to_string(failure.where.line());
-  }
-  return context;
-}
-
-void Report(Door& door, const Failure& failure) {
-  WriteErrorLog(door, ContextOf(failure), ErrorDiagnostic(door));
-}
-
 // Sends what is gathered once more; a dead line no longer matters here.
 void FlushQuietly(Door& door) {
   try {
@@ -60,32 +40,9 @@ void FlushQuietly(Door& door) {
   }
 }
 
-void CloseLine(Door& door) {
-  if (door.io.link != nullptr) door.io.link->Close();
-}
-
 // A remote caller's line whose carrier is down: the caller has hung up.
 bool CarrierLost(Door& door) {
   return door.io.link != nullptr && door.s.CommPort != "LOCAL" && CarrierDown(*door.io.link);
-}
-
-// The retry rules for a failing write to the caller's line; true to write again.
-bool RetryLink(Door& door, const Failure& failure, int& device_errors) {
-  if (failure.caller_gone) return false;
-  SessionState& s = door.s;
-  if (failure.code == code::kDeviceTimeout && s.DeviceTimeoutRetries < kDeviceTimeoutRetries) {
-    door.io.speaker.Beep();
-    ++s.DeviceTimeoutRetries;
-    return true;
-  }
-  // Why device errors have a bound: a lasting fault would otherwise fill the log without end.
-  if (failure.code == code::kDeviceIo && device_errors < kDeviceErrorRetries) {
-    door.io.speaker.Beep();
-    Report(door, failure);
-    ++device_errors;
-    return true;
-  }
-  return false;
 }
 
 // A C++ exception as a failure of `failure_code`: its kind and its words, and no place, for
@@ -109,21 +66,19 @@ Failure DroppedSave(const Failure& dropped, const Failure& hang_up) {
 }  // namespace
 
 int EndOnFailure(Door& door, const Failure& failure, const Failure* dropped_save) {
-  door.retry_link = nullptr;  // nothing is written again once the trap has taken over
   try {
     door.io.speaker.Beep();
     if (failure.code == code::kBadFileName) {
-      Report(door, failure);
+      ReportFailure(door, failure);
       door.ToConsole(std::string(kBadFileNameAt) + std::string(kBadFileName) + "\r\n");
       // This one leaves as the sysop's immediate exit does, without a pause.
       door.SendText(door.s.CSI + std::string(kNormalColours));
       FlushQuietly(door);
-      CloseLine(door);
       return kFatalStatus;
     }
     const std::string_view notice = CarrierLost(door) ? kLostCarrier : kFatalError;
     door.ToConsole(std::string(kNoticeAt) + std::string(notice) + "\r\n\r\n\r\n");
-    Report(door, dropped_save != nullptr ? DroppedSave(*dropped_save, failure) : failure);
+    ReportFailure(door, dropped_save != nullptr ? DroppedSave(*dropped_save, failure) : failure);
     FlushQuietly(door);
     // The sysop's reading time, where a sysop may be watching: a screen nobody watches (none, or
     // a log) does not hold the node for it.
@@ -143,34 +98,25 @@ int EndOnFailure(Door& door, const Failure& failure, const Failure* dropped_save
     TellStandardError("corvreel: the error trap failed while ending the program after error " +
                       std::to_string(failure.code) + "\n");
   }
-  CloseLine(door);
   return kFatalStatus;
 }
 
-void InstallErrorTrap(Door& door) {
-  door.retry_link = [&door, device_errors = 0](const Failure& failure) mutable {
-    return RetryLink(door, failure, device_errors);
-  };
-}
-
 int EndQuietly(Door& door) {
-  door.retry_link = nullptr;
   FlushQuietly(door);
-  CloseLine(door);
   return 0;
 }
 
 Trapped RunTrapped(const std::function<void()>& steps) {
   auto failed = [](Failure failure) {
-    return Trapped{Trapped::Way::kFailed, kFatalStatus, std::move(failure)};
+    return Trapped{Trapped::Way::kFailed, kFatalStatus, Ending::kInOrder, std::move(failure)};
   };
   try {
     steps();
     return {};
   } catch (const ProgramEnd& end) {
-    return {Trapped::Way::kEnded, end.status, std::nullopt};
+    return {Trapped::Way::kEnded, end.status, end.ending, std::nullopt};
   } catch (const VisitTimedOut&) {
-    return {Trapped::Way::kTimedOut, 0, std::nullopt};
+    return {Trapped::Way::kTimedOut, 0, Ending::kInOrder, std::nullopt};
   } catch (const Failure& failure) {
     return failed(failure);
   } catch (const std::bad_alloc& fault) {

@@ -53,6 +53,8 @@ constexpr std::string_view kPageStyle =
     "th{color:#fff;text-align:left;padding:.2em 1em}td{padding:.2em 1em}"
     "td.rank{color:#fff;text-align:right}td.num,th.num{text-align:right;white-space:nowrap}"
     "p{color:#0aa}"
+    "svg.chart{display:block;width:100%;max-width:40em;margin:1em 0}"
+    "svg text{font-family:monospace;fill:#fff}svg text.note{fill:#0aa}svg rect{fill:#ff5}"
     "@media (max-width:40em){body{margin:.5em}h1{padding:.4em .6em}"
     "table,tbody{display:block}thead{display:none}"
     "tr{display:grid;grid-template-columns:2.5em minmax(0,1fr) auto;padding:.3em 0}"
@@ -141,7 +143,20 @@ std::string LeaguePage(std::string_view league, std::string_view month,
     body += " Made <time datetime=\"" + HtmlText(facts.made) + "\">" +
             HtmlText(facts.made.substr(0, 10) + " " + facts.made.substr(11, 5)) + " UTC</time>.";
   }
-  body += "</p>\n" + Table("Board", LeagueRows(rows));
+  std::vector<Bar> top_ten;
+  int rank = 0;
+  for (const LeagueRow& row : rows) {
+    top_ten.push_back(
+        {std::to_string(++rank) + " " + row.alias, row.board, row.money, Dollars(row.money)});
+  }
+  body += "</p>\n" + BarChart("This month's top ten, by total money", top_ten) +
+          Table("Board", LeagueRows(rows));
+  if (!facts.board_totals.empty()) {
+    body +=
+        "<h2>The boards' totals</h2>\n<p>The money of the players each board's standings "
+        "name, all together.</p>\n" +
+        BarChart("Each board's total money this month", facts.board_totals);
+  }
   if (!facts.last_rows.empty()) {
     body += "<h2>Last month, " + HtmlText(facts.last_month) + "</h2>\n" +
             Table("Board", LeagueRows(facts.last_rows));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "league/league_charts.h"
 #include "league/standings.h"
 
 namespace corvreel::league {
@@ -40,10 +41,12 @@ struct PageFacts {
   std::string made;                  // when, "YYYY-MM-DDTHH:MM:SSZ" (UTC); empty when unknown
   std::string last_month;            // "YYYY-MM"
   std::vector<LeagueRow> last_rows;  // last month's top ten; none when none is kept
+  std::vector<Bar> board_totals;     // this month's total of each board (BoardTotals)
 };
 
 // league.html and scoreboard.html: HTML5 pages in the board's colours, with no script, as
-// readable on a phone's narrow screen as on a wide one. Board names show whole.
+// readable on a phone's narrow screen as on a wide one. Board names show whole. league.html
+// draws this month's top ten and the boards' totals as bars too.
 std::string LeaguePage(std::string_view league, std::string_view month,
                        const std::vector<LeagueRow>& rows, const PageFacts& facts = {});
 std::string ScoreboardPage(const std::vector<LocalRow>& rows);

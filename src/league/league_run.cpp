@@ -179,8 +179,10 @@ int HandOnWaiting(const fs::path& dir, const LeagueConfig& config, Clock& clock,
 
 void WriteLeaguePages(const fs::path& dir, const LeagueConfig& config, Clock& clock) {
   const std::string month = MonthOfDate(clock.DateText());
-  const std::vector<LeagueRow> rows = LeagueTopTen(KeptPackets(dir, config, month), config);
+  const std::vector<Packet> kept = KeptPackets(dir, config, month);
+  const std::vector<LeagueRow> rows = LeagueTopTen(kept, config);
   PageFacts facts;
+  facts.board_totals = BoardTotals(kept, config);
   facts.made = UtcStamp(clock.DateText(), clock.TimeText());
   facts.last_month = MonthAfter(month, -1);
   facts.last_rows = LeagueTopTen(KeptPackets(dir, config, facts.last_month, paths::kLast), config);

@@ -13,6 +13,8 @@ std::string_view GoneCauseText(GoneCause cause) {
       return "vanished";
     case GoneCause::kHungUpByBbs:
       return "hung up by the BBS";
+    case GoneCause::kCarrierLost:
+      return "carrier lost";
     case GoneCause::kFailed:
       break;
   }
@@ -35,7 +37,15 @@ bool CarrierDown(Link& link) {
 
 void JudgeLineFailure(Failure& failure, Link& link) {
   const bool line_failed = failure.code == code::kDeviceTimeout || failure.code == code::kDeviceIo;
-  if (line_failed && CarrierDown(link)) failure.caller_gone = true;
+  if (!line_failed || !CarrierDown(link)) return;
+  // Told as every line's hang-up is told, the modem's own words kept beside the cause.
+  const std::string line = link.Name();
+  const std::string cause(GoneCauseText(GoneCause::kCarrierLost));
+  Failure gone(code::kCallerGone, line + " " + cause,
+               line + ": " + cause + " (" + failure.what() + ")", failure.where);
+  gone.caller_gone = true;
+  gone.bytes_taken = failure.bytes_taken;
+  failure = gone;
 }
 
 }  // namespace corvreel

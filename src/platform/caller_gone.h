@@ -18,6 +18,7 @@ enum class GoneCause {
   kStoppedReading,  // the caller took no output for the stall wait, or not by the visit's end
   kVanished,        // a TCP caller's side fell silent (resent data or probes unanswered)
   kHungUpByBbs,     // the BBS said the caller hung up (SIGHUP, SIGTERM)
+  kCarrierLost,     // a modem's carrier dropped: the caller hung up the telephone
   kFailed,          // the line failed in another way; the system's words say how
 };
 
@@ -36,8 +37,9 @@ bool CarrierDown(Link& link);
 
 // Marks a failure of the caller's line as the caller gone when it is one though the line could
 // not say so: a modem's time-out or device error once its carrier is down is the caller hanging
-// up. The door judges every failure of the line it meets here, writing or reading, once, so
-// that the game and the error trap see every kind of line's hang-up alike (`caller_gone`).
+// up. Every failure of the line, writing or reading, is judged here before anything decides to
+// try again (errors/trapped_link.h), so that the game and the error trap see every kind of
+// line's hang-up alike (`caller_gone`) and no hang-up is ever retried.
 void JudgeLineFailure(Failure& failure, Link& link);
 
 }  // namespace corvreel

@@ -2,6 +2,7 @@
 // name of the device or file that failed.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <source_location>
 #include <stdexcept>
@@ -46,6 +47,9 @@ class Failure : public std::runtime_error {
   std::string device;
   std::source_location where;  // the place in the program that raised it, for the error log
   bool caller_gone = false;    // the caller's line is gone for good: writing again cannot help
+  // A write to the caller's line that failed part-way: how many of its bytes the line took
+  // first, so that writing again resumes after them and nothing reaches the caller twice.
+  std::size_t bytes_taken = 0;
 };
 
 // The game's code for an errno value from a file or device operation. Every value has one:

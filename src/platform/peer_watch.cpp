@@ -13,18 +13,27 @@ bool PeerWatch::Silent(double now, const PeerFacts& facts) {
   const double ack_at = now - facts.since_last_ack;
   const bool acknowledged = ack_at > last_ack_at_ + kSameMoment;
   if (acknowledged) last_ack_at_ = ack_at;
-  if (!facts.asking_again) {
-    asking_since_ = -1;
-    return false;
-  }
-  // The asking counts from when it is first seen after an acknowledgement: asking seen only now
+  // Each wait counts from when it is first seen after an acknowledgement: a wait seen only now
   // may have begun while the door was not looking, and is given the whole bound.
-  if (acknowledged || asking_since_ < 0) asking_since_ = now;
-  return now - asking_since_ >= kSilenceSeconds;
+  if (!facts.in_flight && !facts.asking_again)
+    waiting_since_ = -1;
+  else if (acknowledged || waiting_since_ < 0)
+    waiting_since_ = now;
+  if (!facts.asking_again)
+    asking_since_ = -1;
+  else if (acknowledged || asking_since_ < 0)
+    asking_since_ = now;
+  const double at = SilentAt();
+  return at >= 0 && now >= at;
 }
 
 double PeerWatch::SilentAt() const {
-  return asking_since_ < 0 ? -1 : asking_since_ + kSilenceSeconds;
+  double at = -1;
+  if (waiting_since_ >= 0) at = waiting_since_ + kNoAckSeconds;
+  if (asking_since_ >= 0 && (at < 0 || asking_since_ + kSilenceSeconds < at)) {
+    at = asking_since_ + kSilenceSeconds;
+  }
+  return at;
 }
 
 }  // namespace corvreel

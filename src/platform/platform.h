@@ -75,7 +75,8 @@ inline constexpr int kDataSetReady = 0x20;
 inline constexpr int kClearToSend = 0x10;
 }  // namespace modem
 
-// The caller's line. Writes that fail throw a Failure (lost carrier, device error).
+// The caller's line. Writes that fail throw a Failure (lost carrier, device error) whose
+// `bytes_taken` says how much of the write the line took before it failed.
 class Link {
  public:
   virtual ~Link() = default;

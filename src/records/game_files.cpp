@@ -68,7 +68,7 @@ RecordLock LockPlayerFile(Door& door, LockWait wait) {
   } else {
     waiting = WaitingMark::Take(path, device);
   }
-  const int bound = wait == LockWait::kInVisit ? kLockWaitSeconds : kHangUpLockWaitSeconds;
+  const int bound = kLockWaitSeconds;
   for (;;) {
     const double waited = clock.Monotonic() - start;
     const double left = bound - waited;
@@ -81,6 +81,7 @@ RecordLock LockPlayerFile(Door& door, LockWait wait) {
       door.PauseFor(pause);
     } else {
       clock.SleepUntil(clock.Monotonic() + pause);
+      door.keys().Poll();
     }
     if (auto lock = RecordLock::TryExclusive(path, device)) {
       SweepTemporaries(door);

@@ -23,8 +23,6 @@ inline constexpr std::string_view kLock = "Player.LCK";
 // How long a node waits for another node's hold on the player file. A save holds it for a few
 // milliseconds; a holder that keeps it this long has hung.
 inline constexpr int kLockWaitSeconds = 30;
-// How long the save of a caller who hung up waits: the BBS wants its node back soon.
-inline constexpr int kHangUpLockWaitSeconds = 5;
 // A waiting node tries again after a pause drawn at random between kLockRetryMin and a longest
 // pause (seconds): short, so that a node gets its turn soon after the holder lets go, and at
 // random, so that the waiting nodes do not try in step. The longest pause shrinks from
@@ -45,9 +43,10 @@ std::optional<RecordLock> LockPlayersVisit(const Door& door, std::string_view na
 // or else a new file under exactly that name.
 std::filesystem::path GamePath(const Door& door, std::string_view name);
 
-// How a node waits for the lock: in a visit, up to kLockWaitSeconds in the door's pauses (the
-// sysop's keys stay live); after a hang-up, up to kHangUpLockWaitSeconds asleep on the clock
-// alone, for the caller's line is gone.
+// How a node waits for the lock, up to kLockWaitSeconds either way: a caller who hung up loses no
+// play to another node's long save. In a visit it waits in the door's pauses; after a hang-up
+// asleep on the clock, for the caller's line is gone, the sysop's keys looked at after each
+// pause (F2 ends the program there too, nothing saved).
 enum class LockWait { kInVisit, kAfterHangUp };
 
 // Takes the player file's lock. While another node holds it, or other nodes were already waiting

@@ -57,7 +57,8 @@ void RankPlayers(Door& door, PlayerTable& players);
 void SavePlayers(Door& door, PlayerTable& players);
 
 // SavePlayers for a caller who hung up: the same merge under the lock, waiting for it at most
-// kHangUpLockWaitSeconds and never touching the caller's line. Throws what stopped the save.
+// kLockWaitSeconds as any save does and never touching the caller's line. Throws what stopped
+// the save.
 void SaveAfterHangUp(Door& door, PlayerTable& players);
 
 // Writes the month's boards (BLTG., BLT.) again from the player file as it stands, read under its

@@ -32,10 +32,12 @@ bool CallerTerminal::TakeWindow(bool drawn) {
   if (!size || size->columns <= 0 || size->rows <= 0) return false;
   const bool small = size->columns < kLeastColumns || size->rows < kLeastRows;
   const bool narrow = size->columns < kLeastColumns;
-  // Drawn before its rows were cut (or wrapped at an edge since moved), or grown to fit again.
-  const bool redraw = drawn && (narrow == screens_.WrapsLines() || (window_small_ && !small));
+  // Drawn before its rows were cut (or wrapped at an edge since moved), or large enough and told
+  // again (grown back, a phone turned).
+  const bool redraw = drawn && (narrow == screens_.WrapsLines() || (!small && size_told_));
   screens_.WrapLines(!narrow);
   window_small_ = small;
+  size_told_ = true;
   return redraw;
 }
 

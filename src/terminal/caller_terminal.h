@@ -49,7 +49,9 @@ class CallerTerminal {
   void SetUp();
   // What came with the caller's keys besides them: late answers to the terminal's question (the
   // settings change to what they say and the screen in view is drawn again) and the window's
-  // size (told to the caller here when the window is too small).
+  // size (told to the caller here when the window is too small). A window large enough, told
+  // again after its first size (grown back, or changed as a phone that turns changes it), has
+  // the screen in view drawn again whole: a terminal may have wrapped or cut what it showed.
   void TakeNews();
 
  private:
@@ -68,6 +70,7 @@ class CallerTerminal {
   CallerSettings chosen_settings_;           // the settings before `auto` was decided
   bool window_small_ = false;                // the caller's window is smaller than the screens
   bool told_small_ = false;                  // and the caller was told
+  bool size_told_ = false;                   // the window's size came once already
   bool telnet_window_ = false;               // telnet told a size: the line's own is not used
 };
 

@@ -19,7 +19,7 @@ Door::Door(SessionState& state, Platform platform, std::filesystem::path game_di
       io(platform),
       dir(std::move(game_dir)),
       keys_(platform.keyboard),
-      screens_(state, io, caller_, retry_link, [this] { return watchdog_.WriteLimit(); }),
+      screens_(state, io, caller_, [this] { return watchdog_.WriteLimit(); }),
       watchdog_(state, io.clock, screens_) {
   AttachLink(io.link);
 }
@@ -80,9 +80,11 @@ void Door::PlaySound(std::string_view mode, std::string_view tune) {
   if (parsed.foreground) PauseFor(parsed.Seconds());
 }
 
-void Door::EndProgram(int status) {
-  Flush();
-  screens_.EndProgram(status);
+void Door::EndProgram(int status, Ending ending) {
+  screens_.WrapLines(true);  // the BBS gets the terminal wrapping lines, as it gave it
+  // At once, the last words go out as the visit lets go of the line, never waited for here.
+  if (ending == Ending::kInOrder) Flush();
+  throw ProgramEnd{status, ending};
 }
 
 }  // namespace corvreel

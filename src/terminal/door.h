@@ -25,6 +25,20 @@
 
 namespace corvreel {
 
+// How the program ends: in order, with everything gathered sent to the caller first; or at
+// once (the sysop's F2 and |), with only what the line takes without waiting.
+enum class Ending { kInOrder, kAtOnce };
+
+// Thrown to leave the program: unwinds to the end of the visit (core/visit_end.h), which lets
+// the caller's line go and returns `status` to main and so to the BBS.
+struct ProgramEnd {
+  int status = 0;
+  Ending ending = Ending::kInOrder;
+};
+
+// How long the last words of a program that ends at once may take on the caller's line.
+inline constexpr double kAtOnceSeconds = 0.5;
+
 class Door {
  public:
   Door(SessionState& state, Platform platform, std::filesystem::path game_dir = ".");
@@ -35,9 +49,6 @@ class Door {
   Platform io;
   const std::filesystem::path dir;  // the game directory
 
-  // The one rule from above the door: the error trap's, for a write to the caller's line that
-  // failed (true to write it again). Unset, nothing is written again.
-  std::function<bool(const Failure&)> retry_link;
   // The caller's character set and music dialect: as the sysop set them (main), then with
   // `auto` decided by SetUpCallerTerminal.
   CallerSettings caller_settings;
@@ -53,6 +64,8 @@ class Door {
   void ClearBoth() { screens_.ClearBoth(); }  // both screens cleared, as screen files do it
   void Flush();                               // sends what is gathered, and takes the hot keys
   void FlushOutput() { screens_.Write(); }    // sends what is gathered, keyboard left alone
+  // Sends what is gathered, giving the caller's line at most `seconds`.
+  void FlushWithin(double seconds) { screens_.WriteWithin(seconds); }
   bool Remote() const { return screens_.Remote(); }
   std::size_t GatheredBytes() const { return screens_.GatheredBytes(); }
   // The caller's line from now on (none in a local visit).
@@ -84,9 +97,9 @@ class Door {
   void CheckTimeouts() { watchdog_.Check(); }
   LocalKeys& keys() { return keys_; }
 
-  // Leaves the program: sends what is gathered, closes the line (the caller stays connected)
-  // and unwinds to main.
-  [[noreturn]] void EndProgram(int status = 0);
+  // The one way the program asks to end: in order, what is gathered is sent first; at once,
+  // nothing is waited for. Unwinds (ProgramEnd) to the end of the visit, which lets the line go.
+  [[noreturn]] void EndProgram(int status = 0, Ending ending = Ending::kInOrder);
 
  private:
   LocalKeys keys_;
@@ -96,7 +109,9 @@ class Door {
   Watchdog watchdog_;
   Pacer pacer_{io, keys_, screens_};
   CallerTerminal terminal_{io, keys_, caller_, line_, screens_, caller_settings};
-  KeyInput input_{s, io, keys_, caller_, line_, terminal_, screens_, watchdog_};
+  KeyInput input_{s,        io,        keys_,
+                  caller_,  line_,     terminal_,
+                  screens_, watchdog_, [this] { EndProgram(0, Ending::kAtOnce); }};
 };
 
 }  // namespace corvreel

@@ -36,8 +36,9 @@ void KeyInput::WaitForKey(std::string_view echo, bool drop_type_ahead) {
     keys_.Poll();
     const std::string local = keys_.Take();
     if (local == "|") {
+      // The sysop's immediate exit: nothing saved, nothing waited for.
       screens_.SendText("\x1b[0m");
-      screens_.EndProgram(0);
+      end_at_once_();
     }
     std::string remote;
     if (screens_.Remote()) {

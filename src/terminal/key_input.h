@@ -4,8 +4,10 @@
 // on both key sources until a key arrives or the watchdog is due.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 #include "terminal/caller_input.h"
@@ -20,8 +22,10 @@ namespace corvreel {
 
 class KeyInput {
  public:
+  // `end_at_once` ends the program at once, for the sysop's | key; it does not return.
   KeyInput(SessionState& s, Platform& io, LocalKeys& keys, CallerInput& caller, LineReader& line,
-           CallerTerminal& terminal, Screens& screens, Watchdog& watchdog)
+           CallerTerminal& terminal, Screens& screens, Watchdog& watchdog,
+           std::function<void()> end_at_once)
       : s_(s),
         io_(io),
         keys_(keys),
@@ -29,7 +33,8 @@ class KeyInput {
         line_(line),
         terminal_(terminal),
         screens_(screens),
-        watchdog_(watchdog) {}
+        watchdog_(watchdog),
+        end_at_once_(std::move(end_at_once)) {}
 
   // One key into ExitReason, upper case; echoed when `echo` is "Y". Drops what the caller and
   // the sysop typed before the wait began.
@@ -49,6 +54,7 @@ class KeyInput {
   CallerTerminal& terminal_;
   Screens& screens_;
   Watchdog& watchdog_;
+  std::function<void()> end_at_once_;
 };
 
 }  // namespace corvreel

@@ -2,19 +2,11 @@
 
 #include <string>
 
-#include "platform/caller_gone.h"
-
 namespace corvreel {
 
 bool LineReader::Receive() {
   if (!may_have_bytes_) return false;
-  std::string bytes;
-  try {
-    bytes = io_.link->Read(kCallerReadBytes);
-  } catch (Failure& failure) {
-    JudgeLineFailure(failure, *io_.link);
-    throw;
-  }
+  const std::string bytes = io_.link->Read(kCallerReadBytes);
   may_have_bytes_ = bytes.size() == kCallerReadBytes;
   if (bytes.empty()) return false;
   caller_.Receive(bytes, io_.clock.Monotonic());

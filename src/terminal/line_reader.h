@@ -1,7 +1,7 @@
 // The caller's line as the door reads it: one bounded read at a time, and only when the line may
 // have bytes (the wait's poll tells of new ones), so that a key costs one poll and one read. What
-// is read goes to the caller's input; a failure of the line is judged (JudgeLineFailure,
-// platform/caller_gone.h).
+// is read goes to the caller's input; a failure of the line reaches the game as the line judged
+// it (errors/trapped_link.h).
 #pragma once
 
 #include <cstddef>

@@ -2,19 +2,13 @@
 
 #include <utility>
 
-#include "platform/caller_gone.h"
 #include "terminal/text.h"
 
 namespace corvreel {
 
 Screens::Screens(SessionState& s, Platform& io, CallerInput& caller,
-                 const std::function<bool(const Failure&)>& retry_link,
                  std::function<double()> write_limit)
-    : s_(s),
-      io_(io),
-      caller_(caller),
-      retry_link_(retry_link),
-      write_limit_(std::move(write_limit)) {}
+    : s_(s), io_(io), caller_(caller), write_limit_(std::move(write_limit)) {}
 
 void Screens::Gathered() {
   if (to_caller_.size() >= kMostGatheredBytes || to_console_.size() >= kMostGatheredBytes) {
@@ -85,11 +79,15 @@ void Screens::WrapLines(bool on) {
   Aside(on ? "\x1b[?7h" : "\x1b[?7l");
 }
 
-void Screens::EndProgram(int status) {
-  WrapLines(true);  // the BBS gets the terminal as it gave it
-  Write();
-  if (io_.link != nullptr) io_.link->Close();
-  throw ProgramEnd{status};
+void Screens::WriteWithin(double seconds) {
+  limit_now_ = seconds;
+  try {
+    Write();
+  } catch (...) {
+    limit_now_ = -1;
+    throw;
+  }
+  limit_now_ = -1;
 }
 
 void Screens::KeepOnScreen(std::string_view bytes) {
@@ -126,17 +124,8 @@ bool Screens::ReturnTo(ScreenMark mark) {
 void Screens::WriteLink(std::string_view bytes) {
   // A caller who reads too slowly to take a screen is gone when the visit's time or the idle
   // time runs out, as a caller who stops reading is after the line's stall wait.
-  io_.link->LimitWrites(write_limit_());
-  for (;;) {
-    try {
-      io_.link->Write(bytes);
-      return;
-    } catch (Failure& failure) {
-      if (retry_link_ && retry_link_(failure)) continue;
-      JudgeLineFailure(failure, *io_.link);
-      throw;
-    }
-  }
+  io_.link->LimitWrites(limit_now_ >= 0 ? limit_now_ : write_limit_());
+  io_.link->Write(bytes);
 }
 
 void Screens::Write() {

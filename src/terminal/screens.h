@@ -28,11 +28,6 @@ inline constexpr std::size_t kMostGatheredBytes = 16 * 1024;
 // cleared), to draw it again whole; past it, the screen is drawn again at its next clearing.
 inline constexpr std::size_t kMostScreenBytes = 64 * 1024;
 
-// Thrown to leave the program: unwinds to main, which returns `status` to the BBS.
-struct ProgramEnd {
-  int status = 0;
-};
-
 // A place in the caller's screen in view, to return it to (see Screens::ReturnTo).
 struct ScreenMark {
   long clearing = -1;  // which clearing of the screen it belongs to
@@ -41,11 +36,9 @@ struct ScreenMark {
 
 class Screens {
  public:
-  // `retry_link` decides whether a failed write is made again; `write_limit` says how long a
-  // whole write may take from now (seconds): the visit's last moment.
-  Screens(SessionState& s, Platform& io, CallerInput& caller,
-          const std::function<bool(const Failure&)>& retry_link,
-          std::function<double()> write_limit);
+  // `write_limit` says how long a whole write may take from now (seconds): the visit's last
+  // moment.
+  Screens(SessionState& s, Platform& io, CallerInput& caller, std::function<double()> write_limit);
 
   // The caller's screen is drawn: a remote visit with a line.
   bool Remote() const { return io_.link != nullptr && s_.CommPort != "LOCAL"; }
@@ -62,10 +55,8 @@ class Screens {
   void Ask(std::string_view question);
   // Writes what is gathered for both screens, the caller's part in its encoding.
   void Write();
-
-  // Leaves the program: writes what is gathered, closes the line (the caller stays connected,
-  // for the BBS) and unwinds to main.
-  [[noreturn]] void EndProgram(int status);
+  // The same, the caller's part given at most `seconds` (the last words of an abrupt end).
+  void WriteWithin(double seconds);
 
   // Whether the caller's terminal wraps a line at its window's edge (as it does at first) or cuts
   // it there: cut while the window is narrower than the screens, so that each row stays in its
@@ -97,10 +88,10 @@ class Screens {
   SessionState& s_;
   Platform& io_;
   CallerInput& caller_;
-  const std::function<bool(const Failure&)>& retry_link_;
   std::function<double()> write_limit_;
-  bool utf8_ = false;            // the caller's screen takes UTF-8
-  bool wraps_ = true;            // the caller's terminal wraps lines
+  double limit_now_ = -1;  // a write's limit set for this once (WriteWithin); negative for none
+  bool utf8_ = false;      // the caller's screen takes UTF-8
+  bool wraps_ = true;      // the caller's terminal wraps lines
   CallerTextEncoder utf8_text_;  // and this makes it
   std::string translated_;       // the caller's bytes in UTF-8; kept for its capacity
   std::string to_caller_;

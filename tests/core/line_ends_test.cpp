@@ -70,5 +70,53 @@ TEST(LineEnds, TheSameCutKeepsTheSameRecordOnEveryKindOfLine) {
   EXPECT_GT(kept, cuts * 3 / 4) << "most cuts come after the first spin began";
 }
 
+// A modem's carrier that drops wherever the caller is, found at the door's next wait or write
+// (the serial line looks at it each second: tests/platform/serial_judge_test.cpp), is a hang-up
+// told as every line's is, error 99 "carrier lost", never a modem fault; the record is kept as
+// for any hang-up, a spin begun finished and paid.
+TEST(LineEnds, ACarrierLostAnywhereIsAHangUpThatKeepsWhatWasPlayed) {
+  struct Case {
+    const char* name;
+    std::string at;  // the carrier drops as this goes out
+    int on;          // the how-manieth time
+    bool played;
+  };
+  const Case cases[] = {
+      {"at the bank", prompt::kBank, 1, false},
+      {"mid-spin", "\x1b[7;27H", 20, true},
+      {"at the machine after a spin", prompt::kMenu, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VisitRig rig("carrier");
+    rig.Write("CORVREEL.CFG", testing::Config().Text());
+    rig.Write("DOOR.SYS", testing::DoorSys("COM2:", "19200", "John Smith", "45", "GR"));
+    rig.Write("Player.$$$", kPlayers);
+    rig.machine.link.hang_up_at = c.at;
+    rig.machine.link.hang_up_on = c.on;
+    rig.machine.link.hangs_up_as = HangUp::kCarrierDrops;
+    rig.person.Answers({{prompt::kSound, "\r"},
+                        {prompt::kNews, "\r"},
+                        {prompt::kBank, "1000\r"},
+                        {prompt::kMenu, "B"},
+                        {"", "100\r"},
+                        {prompt::kMenu, "\r"}});
+    EXPECT_EQ(RunDoor(rig.door, rig.links, CommandLine{}), 2);
+    const std::string players = rig.Read("Player.$$$");
+    if (c.played) {
+      EXPECT_NE(players.find("JOHN SMITH,SMITTY, "), std::string::npos) << players;
+      EXPECT_NE(players.find(", 36, 1,"), std::string::npos) << players;  // the spin counted
+    } else {
+      EXPECT_EQ(players, kPlayers);
+    }
+    const std::string log = rig.Read("Dorerror.dat");
+    EXPECT_EQ(testing::Count(log, "ERROR:"), 1) << log;
+    EXPECT_NE(log.find("ERROR: 99 "), std::string::npos) << log;
+    EXPECT_NE(log.find("DEV: FAKE carrier lost MSR:"), std::string::npos) << log;
+    EXPECT_NE(rig.Console().find("** LOST CARRIER **"), std::string::npos);
+    EXPECT_TRUE(rig.machine.link.closed);
+  }
+}
+
 }  // namespace
 }  // namespace corvreel

@@ -23,11 +23,12 @@ TEST_F(SysopKeysTest, F2DuringAPauseEndsTheVisitWithColoursReset) {
     FAIL() << "the pause ran on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, kAbortedStatus);
+    EXPECT_EQ(end.ending, Ending::kAtOnce);  // nothing waited for: the visit lets go at once
   }
   EXPECT_LT(machine.clock.Monotonic(), 1.0);
+  door.FlushWithin(kAtOnceSeconds);  // the last words, as the visit lets go of the line
   EXPECT_EQ(Caller(), "\x1b[0;37;40m");
   EXPECT_EQ(Console(), "\x1b[0;37;40m");
-  EXPECT_TRUE(machine.link.closed);  // closed, the caller still connected
 }
 
 TEST_F(SysopKeysTest, F2DuringAKeyWaitEndsTheVisit) {

@@ -6,7 +6,11 @@
 
 #include <functional>
 
+#include "core/sysop_keys.h"
 #include "errors/error_trap.h"
+#include "errors/trapped_link.h"
+#include "platform/record_lock.h"
+#include "records/game_files.h"
 #include "records/players.h"
 #include "records/records_fixture.h"
 #include "records/scoreboard_screen.h"
@@ -150,7 +154,7 @@ TEST_F(EndOfVisitTest, AHangUpKeepsWhatWasPlayedAndOtherFailuresKeepNothing) {
       {"a hang-up after a play", [] { throw Gone(); }, true, kSaved, "ERROR: 99  LINE: "},
       {"a hang-up before any play", [] { throw Gone(); }, false, unsaved, "ERROR: 99  LINE: "},
       {"a modem's time-out with the carrier down", line_ends(HangUp::kModemTimeOut), true, kSaved,
-       "ERROR: 24  LINE: "},
+       "DEV: FAKE carrier lost MSR:"},
       {"a player file cut short",
        [] { throw Failure(code::kInputPastEnd, "Player.$$$", "cut short"); }, true, unsaved,
        "ERROR: 62  LINE: "},
@@ -169,8 +173,10 @@ TEST_F(EndOfVisitTest, AHangUpKeepsWhatWasPlayedAndOtherFailuresKeepNothing) {
     state.DeviceTimeoutRetries = 0;
     state.Played = c.played;
     visit.ended = false;
-    InstallErrorTrap(door);
+    TrappedLink trapped(door, machine.link);
+    door.io.link = &trapped;
     EXPECT_EQ(RunVisit(visit, c.fail), kFatalStatus);
+    door.io.link = &machine.link;
     EXPECT_EQ(PlayersFile(), c.file_after);
     const std::string log = ReadFile(dir / "Dorerror.dat");
     EXPECT_EQ(testing::Count(log, "ERROR:"), 1) << log;
@@ -232,13 +238,67 @@ TEST_F(EndOfVisitTest, AHangUpAfterTheRecordIsKeptEndsQuietly) {
     state.Played = true;
     state.ExitReason = "Q";
     machine.input.Remote("Y");
-    InstallErrorTrap(door);
     EXPECT_EQ(RunVisit(visit, [this] { EndSession(visit); }), c.status);
     EXPECT_EQ(std::filesystem::exists(dir / "Dorerror.dat"), c.reported);
     EXPECT_TRUE(machine.link.closed);
     const std::string after = PlayersFile();
     EXPECT_NE(after.find("JANE DOE,LUCKY JANE, 6400, 214,"), std::string::npos) << after;
   }
+}
+
+// F2 ends the program at once without saving, whatever state the caller's line is in: a modem
+// whose every write times out with its carrier down takes no last words and costs no wait, and
+// the play of the visit is not saved (before, the colours' write was retried and judged a
+// hang-up, which saved it).
+TEST_F(EndOfVisitTest, F2OnADeadLineEndsAtOnceWithoutSaving) {
+  using HangUp = fake::FakeLink::HangUp;
+  for (const HangUp how : {HangUp::kModemTimeOut, HangUp::kModemDeviceError, HangUp::kGone}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    const std::string before = PlayersFile();
+    std::filesystem::remove(dir / "Dorerror.dat");
+    machine.link = fake::FakeLink{};
+    machine.link.hangs_up_as = how;
+    TrappedLink trapped(door, machine.link);
+    door.io.link = &trapped;
+    InstallSysopKeys(door);
+    state.Played = true;
+    visit.ended = false;
+    const double start = machine.clock.Monotonic();
+    machine.input.Local(std::string("\0<", 2), 0.5, /*during_pause=*/true);
+    EXPECT_EQ(RunVisit(visit,
+                       [this] {
+                         door.SendText("SPIN");
+                         door.Flush();
+                         machine.link.hung_up =
+                             true;  // the line died; nothing has written to it since
+                         door.Pause(5.0);
+                       }),
+              kAbortedStatus);
+    EXPECT_LT(machine.clock.Monotonic() - start, 1.0);
+    EXPECT_EQ(PlayersFile(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Dorerror.dat"));
+    EXPECT_TRUE(machine.link.closed);
+    EXPECT_EQ(machine.speaker.beeps, 0);
+    door.io.link = &machine.link;
+  }
+}
+
+// A hang-up whose save meets another node's hold on the player file waits for it as long as any
+// save does; when it still cannot save, the one report says whose play was lost and what it was,
+// so that the sysop can put it back.
+TEST_F(EndOfVisitTest, AHangUpsSaveThatMeetsAHeldLockWaitsAndThenSaysWhatWasLost) {
+  auto other_node = RecordLock::TryExclusive(dir / "Player.LCK", "Player.LCK");
+  ASSERT_TRUE(other_node);
+  const std::string before = PlayersFile();
+  state.Played = true;
+  const double start = machine.clock.Monotonic();
+  EXPECT_EQ(RunVisit(visit, [] { throw Gone(); }), kFatalStatus);
+  EXPECT_GE(machine.clock.Monotonic() - start, kLockWaitSeconds - 1);
+  EXPECT_EQ(PlayersFile(), before);
+  const std::string log = ReadFile(dir / "Dorerror.dat");
+  EXPECT_EQ(testing::Count(log, "ERROR:"), 1) << log;
+  EXPECT_NE(log.find("(hang-up save dropped)"), std::string::npos) << log;
+  EXPECT_NE(log.find("not saved: JANE DOE with $6400, 3 spins today"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ class ScriptedPerson : public Waiter {
   }
 
   void WaitForInput(double deadline, Watch watch) override {
+    machine_.link.ThrowIfCarrierLost();  // as the door's line looks at its carrier each second
     if (watch == Watch::kKeyboardAndLink) {
       const std::string_view fresh = std::string_view(machine_.console.shown).substr(seen_);
       if (!keys_.empty() && fresh.find(keys_.front().prompt) != std::string_view::npos) {
@@ -101,6 +102,8 @@ class ScriptedPerson : public Waiter {
     }
     machine_.clock.SleepUntil(deadline);
   }
+
+  void CheckLine() override { machine_.link.ThrowIfCarrierLost(); }
 
   // The prompts still waited for, for a failure message.
   std::string Unanswered() const {

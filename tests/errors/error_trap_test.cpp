@@ -13,6 +13,7 @@
 
 #include "door_fixture.h"
 #include "errors/error_log.h"
+#include "errors/trapped_link.h"
 
 namespace corvreel {
 namespace {
@@ -25,14 +26,17 @@ constexpr std::string_view kLostCarrier =
 constexpr std::string_view kFatalError =
     "\x1b[0;37;40m\x1b[2J\x1b[12;32H** FATAL ERROR **\r\n\r\n\r\n";
 
-// A caller's line whose writes fail as scripted, one failure per write, then go through.
+// A caller's line whose writes fail as scripted, one failure per write, then go through. A
+// failure takes the first `bytes_taken` bytes of its write before it fails.
 class ScriptedLink : public Link {
  public:
   void Write(std::string_view bytes) override {
     ++writes;
     if (!failures.empty()) {
-      const Failure failure = failures.front();
+      Failure failure = failures.front();
       if (failures.size() > 1 || !keep_failing) failures.pop_front();
+      failure.bytes_taken = std::min(failure.bytes_taken, bytes.size());
+      sent.append(bytes.substr(0, failure.bytes_taken));
       throw failure;
     }
     sent.append(bytes);
@@ -65,10 +69,8 @@ int RunWithErrorTrap(Door& door, const std::function<void()>& steps) {
 
 struct ErrorTrapTest : DoorTest {
   ScriptedLink line;
-  ErrorTrapTest() {
-    door.io.link = &line;
-    InstallErrorTrap(door);
-  }
+  TrappedLink trapped{door, line};  // the line as the trap keeps it
+  ErrorTrapTest() { door.io.link = &trapped; }
   // Runs one screen update to the caller under the trap.
   int SendUnderTrap() {
     return RunWithErrorTrap(door, [&] {
@@ -101,7 +103,6 @@ TEST_F(ErrorTrapTest, AHungUpCallerIsALostCarrierAtOnce) {
   EXPECT_NE(Log().find("ERROR: 99 "), std::string::npos);
   EXPECT_DOUBLE_EQ(machine.clock.Monotonic(), 3.0);  // the sysop reads the notice
   EXPECT_EQ(machine.speaker.beeps, 1);
-  EXPECT_TRUE(line.closed);
   EXPECT_EQ(line.sent, "");
 }
 
@@ -130,22 +131,74 @@ TEST_F(ErrorTrapTest, DeviceErrorsAreReportedAndWrittenAgainAtMostFiveTimes) {
   EXPECT_EQ(machine.speaker.beeps, 6);
 }
 
+// The line judges a failure before the trap may write again: a modem's time-out or device error
+// with its carrier down is the caller gone, never written again, and reaches the game as one.
 TEST_F(ErrorTrapTest, OnlyTimeOutsAndDeviceErrorsOfALiveLineAreWrittenAgain) {
   struct {
+    const char* name;
     Failure failure;
+    bool carrier;
     bool retried;
   } cases[] = {
-      {Failure(code::kDeviceTimeout, "COM2:", ""), true},
-      {Failure(code::kDeviceIo, "COM2:", ""), true},
-      {Gone(), false},
-      {Failure(code::kPermissionDenied, "Player.$$$", ""), false},
-      {Failure(code::kFileNotFound, "NEWS.IMG", ""), false},
+      {"a modem's time-out", Failure(code::kDeviceTimeout, "COM2:", ""), true, true},
+      {"a device error", Failure(code::kDeviceIo, "COM2:", ""), true, true},
+      {"a time-out with the carrier down", Failure(code::kDeviceTimeout, "COM2:", ""), false,
+       false},
+      {"a device error with the carrier down", Failure(code::kDeviceIo, "COM2:", ""), false, false},
+      {"a hang-up", Gone(), true, false},
+      {"a held file", Failure(code::kPermissionDenied, "Player.$$$", ""), true, false},
+      {"a missing file", Failure(code::kFileNotFound, "NEWS.IMG", ""), true, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     state.DeviceTimeoutRetries = 0;
-    InstallErrorTrap(door);
-    EXPECT_EQ(door.retry_link(c.failure), c.retried) << c.failure.code;
+    ScriptedLink one;
+    one.failures = {c.failure};
+    one.carrier = c.carrier;
+    TrappedLink judged(door, one);
+    bool gone = false;
+    try {
+      judged.Write("HELLO");
+    } catch (const Failure& failure) {
+      gone = failure.caller_gone;
+    }
+    EXPECT_EQ(one.writes, c.retried ? 2 : 1);
+    EXPECT_EQ(gone, !c.carrier || c.failure.caller_gone);
   }
+}
+
+// A write cut short by a failure and made again sends only what the line did not take: the
+// caller never sees a byte twice, and a write that fails for good says how much went out.
+TEST_F(ErrorTrapTest, AWriteMadeAgainResumesAfterWhatTheLineTook) {
+  Failure time_out(code::kDeviceTimeout, "COM2:", "the modem did not answer");
+  time_out.bytes_taken = 3;
+  line.failures = {time_out, time_out};
+  EXPECT_EQ(SendUnderTrap(), 0);
+  EXPECT_EQ(line.sent, "HELLO");  // HEL, L, then O: never HELHELLO
+
+  Failure stuck(code::kDeviceIo, "COM2:", "I/O error");
+  stuck.bytes_taken = 2;
+  ScriptedLink failing;
+  failing.failures = {stuck};
+  failing.keep_failing = true;
+  TrappedLink judged(door, failing);
+  std::size_t taken = 0;
+  try {
+    judged.Write("0123456789abcdef");
+  } catch (const Failure& failure) {
+    taken = failure.bytes_taken;
+  }
+  EXPECT_EQ(failing.sent, "0123456789ab");  // two bytes a write, six writes
+  EXPECT_EQ(taken, failing.sent.size());
+}
+
+// Once the trap has taken over the end of the program, a failing line is not written again.
+TEST_F(ErrorTrapTest, NothingIsWrittenAgainOnceTheTrapHasTakenOver) {
+  line.failures = {Failure(code::kDeviceTimeout, "COM2:", "")};
+  trapped.StopRetrying();
+  EXPECT_EQ(SendUnderTrap(), kFatalStatus);
+  EXPECT_EQ(line.writes, 1);
+  EXPECT_EQ(machine.speaker.beeps, 1);  // the trap's own beep only
 }
 
 TEST_F(ErrorTrapTest, ALocalVisitAlwaysShowsAFatalError) {
@@ -296,7 +349,6 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapIsToldOnStandardError) {
   EXPECT_EQ(standard_error.Text(),
             "corvreel: the error trap failed while ending the program after error 61: the "
             "speaker is gone\n");
-  EXPECT_TRUE(line.closed);
 }
 
 TEST_F(ErrorTrapTest, AnOrdinaryEndPassesItsStatusAndLogsNothing) {
@@ -324,7 +376,6 @@ TEST_F(ErrorTrapTest, AHangUpAfterTheVisitEndedIsQuiet) {
   EXPECT_EQ(EndQuietly(door), 0);
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(machine.speaker.beeps, 0);
-  EXPECT_TRUE(line.closed);
 }
 
 TEST_F(ErrorTrapTest, ProgramFaultsCarryTheirCodes) {

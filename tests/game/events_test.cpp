@@ -254,7 +254,7 @@ TEST_F(EventTestFixture, NoWayOutAtTheMuggersQuestionKeepsTheMoneyFromHim) {
     machine.link.carrier = true;
     machine.link.hung_up = false;
     machine.link.hang_up_after = c.way == Way::kIdle ? -1 : 0;
-    machine.link.hangs_up_as = c.way == Way::kModemHangUp ? fake::FakeLink::HangUp::kModemTimeOut
+    machine.link.hangs_up_as = c.way == Way::kModemHangUp ? fake::FakeLink::HangUp::kCarrierDrops
                                                           : fake::FakeLink::HangUp::kGone;
     bool ended = false;
     try {

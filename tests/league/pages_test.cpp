@@ -117,11 +117,75 @@ TEST_F(LeagueTest, TheLeaguePageIsValidHtmlWithWholeNamesTheMonthsAndWhenItWasMa
   EXPECT_LT(last_month, november) << page;
   EXPECT_NE(november, std::string::npos) << page;
   EXPECT_EQ(page.find("<b>"), std::string::npos);
+  // The same as pictures: the top ten's bar with the alias and the board under it, escaped, and
+  // the boards' totals (this month's, one board: a whole bar).
+  EXPECT_NE(page.find("<text x=\"0\" y=\"12\" font-size=\"12\" class=\"label\">1 DEC &amp; "
+                      "&#39;Q&#39; &lt;R&gt;</text><text x=\"320\" y=\"12\" font-size=\"12\" "
+                      "class=\"figure\" text-anchor=\"end\">$90,000</text><text x=\"0\" y=\"24\" "
+                      "font-size=\"10\" class=\"note\">Saltmarsh Harbour Lights BBS</text>"),
+            std::string::npos)
+      << page;
+  const std::size_t totals = page.find("<h2>The boards' totals</h2>");
+  EXPECT_LT(totals, last_month) << page;
+  EXPECT_NE(
+      page.find(">Saltmarsh Harbour Lights BBS</text><text x=\"320\" y=\"12\" font-size=\"12\" "
+                "class=\"figure\" text-anchor=\"end\">$90,000</text><rect y=\"16\" "
+                "width=\"320\" height=\"10\"></rect>",
+                totals),
+      std::string::npos)
+      << page;
 
   // The 61 columns of BLTL. (and key L) cut the name at a word to 15.
   const std::string bulletin = ReadFile(game / "BLTL.");
   EXPECT_NE(bulletin.find("       90,000 Saltmarsh...        10"), std::string::npos) << bulletin;
   EXPECT_EQ(bulletin.find("Harbour Lights"), std::string::npos);
+}
+
+// The bars of a chart: to scale against the largest, a player of nothing has none and one of
+// a dollar still shows; words too long for the room beside the figure are squeezed into it.
+TEST(LeaguePages, BarsAreToScaleAndLongWordsAreSqueezedIntoTheirRoom) {
+  struct Case {
+    std::int64_t value;
+    const char* label;
+    const char* width;     // the bar's, in the chart's 320
+    const char* squeezed;  // the words' textLength, or "" when they fit
+  };
+  const Case cases[] = {
+      {2000000, "LARGEST", "320", ""},
+      {1000000, "HALF", "160", ""},
+      {1, "ONE DOLLAR", "1", ""},
+      {0, "NOTHING", "0", ""},
+      // Beside "$1,000" (6 characters of 7.2 units) and the gap of 8: 268.8 units of room, for
+      // 37 characters but not 41.
+      {1000, "A NAME OF THIRTY-SEVEN CHARACTERS, OK", "1", ""},
+      {1000, "THE LONGEST NAME OF A BOARD IN THE LEAGUE", "1", "268"},
+  };
+  std::vector<league::Bar> bars;
+  for (const Case& c : cases) bars.push_back({c.label, "", c.value, league::Dollars(c.value)});
+  const std::string chart = league::BarChart("Bars", bars);
+  std::size_t at = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::size_t words = chart.find(std::string(">") + c.label + "</text>", at);
+    ASSERT_NE(words, std::string::npos) << chart;
+    const std::size_t opened = chart.rfind("<text", words);
+    const std::string text = chart.substr(opened, words - opened);
+    if (*c.squeezed) {
+      EXPECT_NE(text.find(std::string(" textLength=\"") + c.squeezed + "\""), std::string::npos)
+          << text;
+    } else {
+      EXPECT_EQ(text.find("textLength"), std::string::npos) << text;
+    }
+    const std::size_t bar = chart.find("<rect", words);
+    ASSERT_NE(bar, std::string::npos);
+    // The first width after the words is the bar's.
+    EXPECT_EQ(chart.find(" width=\"", bar),
+              chart.find(std::string(" width=\"") + c.width + "\"", bar));
+    at = bar;
+  }
+  EXPECT_EQ(league::BarChart("None", {}), "");
+  EXPECT_EQ(league::Dollars(2147483647LL * 10), "$21,474,836,470");
+  EXPECT_EQ(league::Dollars(-1000), "-$1,000");
 }
 
 TEST_F(LeagueTest, AMonthWithNothingKeptBeforeItAndAnEmptyScoreboardAreValidPagesToo) {

@@ -6,6 +6,7 @@
 // on every kind of line: whole_visit_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,47 @@ TEST_F(SerialLineTest, KillingTheLineMidVisitEndsTheDoorAtOnceWithAReport) {
   EXPECT_NE(ReadFile(dir / "console.txt").find("** LOST CARRIER **"), std::string::npos);
   // COM2's address is 2F8 (760); a line that is gone shows no modem lines at all.
   ExpectHangUpReport(dir, "COM2:", " 760 + 6 =  0");
+}
+
+// A serial caller who stops reading (a terminal that takes nothing more: a modem caller's
+// Ctrl-S where the far end honours it does the same) is judged as on every line: once the
+// door's output stands still for the modem's 7 seconds the caller is gone, "stopped reading", and
+// the visit is kept as any hang-up keeps it, the spin played saved; never a fatal modem fault
+// that undoes the visit.
+TEST(SerialLine, ACallerWhoStopsReadingIsAHangUpThatKeepsThePlay) {
+  const fs::path dir = GameDir("serial-stopped", "COM2");
+  int caller_end = -1;
+  int door_end = -1;
+  ASSERT_EQ(openpty(&caller_end, &door_end, nullptr, nullptr, nullptr), 0);
+  const std::string device = ttyname(door_end);
+  DoorProcess door{dir, {"CORVREEL_COM2=" + device}};
+  door.StartDetached("console.txt");
+  close(door_end);
+  Terminal caller(caller_end);
+  ASSERT_TRUE(caller.Play({{prompt::kSound, "\r"},
+                           {prompt::kNews, "\r"},
+                           {prompt::kBank, "100\r"},
+                           {prompt::kMenu, "M"},
+                           {prompt::kMenu, "\r"}}));
+  // From the pull of the handle nothing is read: the caller asks for the next machine again
+  // and again (the keys typed in the spin are dropped, one in an event's box answers it).
+  const auto stopped = SteadyClock::now();
+  std::optional<int> status;
+  while (!status && SteadyClock::now() - stopped < std::chrono::seconds(40)) {
+    ASSERT_EQ(write(caller_end, "C", 1), 1);
+    status = door.WaitForExit(0.2);
+  }
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - stopped).count();
+  EXPECT_EQ(status, 2);
+  EXPECT_LT(seconds, 20);
+  const std::string players = ReadFile(dir / "Player.$$$");
+  EXPECT_NE(players.find("JOHN SMITH,SMITTY, "), std::string::npos) << players;
+  EXPECT_NE(players.find(", 36, 1," + DateText(0)), std::string::npos) << players;
+  const std::string log = ReadFile(dir / "Dorerror.dat");
+  EXPECT_NE(log.find("ERROR: 99 "), std::string::npos) << log;
+  EXPECT_NE(log.find(device + " stopped reading"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(dir / "console.txt").find("** FATAL ERROR **"), std::string::npos);
+  close(caller_end);
 }
 
 // ------------------------------------------------------------------------------ command line

@@ -2,9 +2,10 @@
 // connection, in network namespaces of the test's own: on the loopback, a firewall rule drops
 // everything the caller's end sends; on a 2400-bit/s line (a veth pair between two namespaces,
 // each end sending through a token bucket at 2400 bit/s, so that a full packet takes seconds
-// each way), everything in and out of the caller's namespace is dropped. The door finds the
-// caller gone within a minute, whether it is waiting for a key or writing the reels, and
-// reports a vanished caller, not an idle quit.
+// each way), everything in and out of the caller's namespace is dropped; behind a queue of
+// 200 KB the system's own time-out backs off to minutes, and the door goes by the caller's
+// acknowledgements instead. The door finds the caller gone within a minute, whether it is waiting
+// for a key, writing the reels or a long screen, and reports a vanished caller, not an idle quit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -95,10 +96,12 @@ struct Network {
   }
 
   // Both ends of the veth pair send at 2400 bit/s, through a queue of 9000 bytes each (30 s at
-  // that speed, as a modem and its terminal server hold).
-  bool Slow() {
-    const std::string bucket = " root tbf rate 2400bit burst 1600 limit 9000";
-    return Run("tc qdisc add dev door" + bucket) && InCallers("tc qdisc add dev caller" + bucket);
+  // that speed, as a modem and its terminal server hold); with `deep`, the door's end through a
+  // queue of 200 KB, as a busy terminal server's: the system's time-out backs off to minutes.
+  bool Slow(bool deep) {
+    const std::string bucket = " root tbf rate 2400bit burst 1600 limit ";
+    return Run("tc qdisc add dev door" + bucket + (deep ? "200000" : "9000")) &&
+           InCallers("tc qdisc add dev caller" + bucket + "9000");
   }
 
   // Every packet of the caller's side dropped.
@@ -146,8 +149,8 @@ struct Network {
 };
 
 // How the caller is occupied when its packets stop, and on which line.
-enum class When { kWaiting, kDuringASpin };
-enum class Line { kLoopback, k2400 };
+enum class When { kWaiting, kDuringASpin, kLongScreen };
+enum class Line { kLoopback, k2400, k2400DeepQueue };
 
 // Reads what comes until the line has been quiet for `seconds`.
 void ReadUntilQuiet(Terminal& client, int fd, double seconds) {
@@ -174,11 +177,19 @@ void Vanish(When when, Line line, Network& network, const fs::path& dir, Outcome
   Terminal client(network.client);
   // Up to the bank at full speed; from there on, the line's own speed.
   if (!client.Play(kUpToTheBank)) return failed("the bank never came: " + client.Tail());
-  if (line == Line::k2400 && !network.Slow()) return failed("tc cannot shape the veth pair");
+  if (line != Line::kLoopback && !network.Slow(line == Line::k2400DeepQueue)) {
+    return failed("tc cannot shape the veth pair");
+  }
   client.Send("100\r");
   if (!client.Await(prompt::kMenu)) return failed("the machine never came: " + client.Tail());
   if (when == When::kWaiting) {
     ReadUntilQuiet(client, network.client, 3);  // the door waits for a key, everything sent
+  } else if (when == When::kLongScreen) {
+    client.Send("H");  // the instructions: seconds of output at 2400 bit/s
+    const auto asked = SteadyClock::now();
+    while (SteadyClock::now() - asked < std::chrono::seconds(1)) {
+      ReadUntilQuiet(client, network.client, 0.1);
+    }
   } else {
     client.Send("\r");  // the handle is pulled: the reels spin for some seconds
     if (!client.Await("\x1b[")) return failed("the reels never came");
@@ -205,7 +216,7 @@ struct Child {
       close(ends[0]);
       Outcome outcome;
       Network network;
-      const std::string why = line == Line::k2400 ? network.VethPair() : network.Loopback();
+      const std::string why = line == Line::kLoopback ? network.Loopback() : network.VethPair();
       if (!why.empty()) {
         std::snprintf(outcome.skipped, sizeof outcome.skipped, "%s", why.c_str());
       } else {
@@ -240,6 +251,8 @@ TEST(VanishedPeer, IsFoundWithinAMinuteWaitingOrWritingOnTheLoopbackOrAt2400Bps)
       {"waiting for a key, loopback", "waiting", When::kWaiting, Line::kLoopback},
       {"during a spin, loopback", "spinning", When::kDuringASpin, Line::kLoopback},
       {"waiting for a key, 2400 bit/s", "waiting-2400", When::kWaiting, Line::k2400},
+      {"a long screen, 2400 bit/s behind a 200-KB queue", "deep-2400", When::kLongScreen,
+       Line::k2400DeepQueue},
   };
   std::vector<std::unique_ptr<Child>> children;
   for (const auto& c : cases) {

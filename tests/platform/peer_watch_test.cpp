@@ -18,13 +18,14 @@ namespace {
 // The facts of one line at second t.
 using Line = std::function<PeerFacts(double t)>;
 
-// Data waiting, nothing asked again yet, the last acknowledgement `since` seconds ago.
-PeerFacts Waiting(double since) {
-  return {.since_last_ack = since, .pending = true, .asking_again = false};
+// Data waiting (in flight, or held back by a shut window), nothing asked again yet, the last
+// acknowledgement `since` seconds ago.
+PeerFacts Waiting(double since, bool in_flight = true) {
+  return {.since_last_ack = since, .pending = true, .asking_again = false, .in_flight = in_flight};
 }
 // The system asking again (data resent, or a probe out), unanswered for `since` seconds.
-PeerFacts Asking(double since) {
-  return {.since_last_ack = since, .pending = true, .asking_again = true};
+PeerFacts Asking(double since, bool in_flight = true) {
+  return {.since_last_ack = since, .pending = true, .asking_again = true, .in_flight = in_flight};
 }
 
 // The caller's window shut with data waiting: the system probes it at 0.2 s, then doubling up to
@@ -34,9 +35,9 @@ PeerFacts ShutWindow(double t, double answer_after) {
   double interval = 0.2;
   double last_ack = 0;
   for (;;) {
-    if (t < probe_at) return Waiting(t - last_ack);
-    if (answer_after < 0) return Asking(t);  // this probe and every later one go unanswered
-    if (t < probe_at + answer_after) return Asking(t - last_ack);
+    if (t < probe_at) return Waiting(t - last_ack, false);
+    if (answer_after < 0) return Asking(t, false);  // this probe and every later one unanswered
+    if (t < probe_at + answer_after) return Asking(t - last_ack, false);
     last_ack = probe_at + answer_after;
     interval = std::min(interval * 2, 120.0);
     probe_at += interval;
@@ -59,8 +60,28 @@ struct Case {
   double not_before = 0;
 };
 
+// A side whose memory cannot take the door's data: nothing is acknowledged between the system's
+// resendings, which come further and further apart (0.2 s, doubling up to 120 s), and each is
+// answered at once.
+PeerFacts ResentAndAnswered(double t) {
+  if (t < 0.2) return Waiting(t);
+  double resent = 0.2;
+  for (double gap = 0.4; resent + gap <= t; gap = std::min(gap * 2, 120.0)) resent += gap;
+  return {.since_last_ack = t - resent, .pending = true, .asking_again = false, .in_flight = false};
+}
+
 // Looked at once a second, as a waiting door asks; silent at most a second after the bound.
 constexpr double kBound = PeerWatch::kSilenceSeconds;
+constexpr double kNoAck = PeerWatch::kNoAckSeconds;
+
+// A 2400-bit/s link behind a 200-KB queue: the system's time-out backed off to 113 s, so nothing
+// is resent for minutes; a live side acknowledges a packet or two each 9.7 s all the same. One
+// that vanishes at `gone_at` acknowledges nothing more.
+PeerFacts DeepQueue(double t, double gone_at) {
+  if (t >= 113 + gone_at) return Asking(t - gone_at);
+  if (t >= gone_at) return Waiting(t - gone_at);
+  return Waiting(t - 9.7 * static_cast<int>(t / 9.7));
+}
 
 const Case kCases[] = {
     {"a shut window whose probes are answered", [](double t) { return ShutWindow(t, 0.001); }, -1},
@@ -71,6 +92,12 @@ const Case kCases[] = {
     // 14 s without a word, then a full packet's round trip at 2400 bit/s: 19.5 s in all.
     {"a 2400-bps line's lost tail, resent after 14 s and answered 5.5 s later",
      [](double t) { return LostTail(t, 14, 5.5); }, -1},
+    {"a side that cannot take the data answers each resending, minutes apart",
+     [](double t) { return ResentAndAnswered(t); }, -1},
+    {"behind a deep queue, acknowledged every 9.7 s", [](double t) { return DeepQueue(t, 1e9); },
+     -1},
+    {"behind a deep queue, vanished at second 1 with data in flight",
+     [](double t) { return DeepQueue(t, 1); }, 1 + kNoAck + 1, kNoAck},
     {"a quiet line: nothing waits for an answer",
      [](double t) { return PeerFacts{.since_last_ack = t}; }, -1},
     {"data in flight, no acknowledgement after second 5, resent from second 5.2",
@@ -107,10 +134,12 @@ TEST(PeerWatch, ACallerWhoseSideAnswersIsKeptAndASilentOneGoesWithinTheBound) {
 
 TEST(PeerWatch, TheMomentOfSilenceIsKnownAheadSoAWaitCanEndThen) {
   PeerWatch watch;
+  EXPECT_FALSE(watch.Silent(9, PeerFacts{.since_last_ack = 3}));
+  EXPECT_LT(watch.SilentAt(), 0);  // nothing waits for an answer
   EXPECT_FALSE(watch.Silent(10, Waiting(0.5)));
-  EXPECT_LT(watch.SilentAt(), 0);  // nothing asked again
+  EXPECT_DOUBLE_EQ(watch.SilentAt(), 10 + kNoAck);  // data in flight since an acknowledgement
   EXPECT_FALSE(watch.Silent(11, Asking(1.5)));
-  EXPECT_DOUBLE_EQ(watch.SilentAt(), 11 + kBound);
+  EXPECT_DOUBLE_EQ(watch.SilentAt(), 11 + kBound);  // the asking again ends it sooner
   EXPECT_FALSE(watch.Silent(10.9 + kBound, Asking(1.4 + kBound)));
   EXPECT_TRUE(watch.Silent(11 + kBound, Asking(1.5 + kBound)));
 }
@@ -122,18 +151,19 @@ TEST(PeerFacts, OnlyTheSystemsLastAskingLeftUnansweredCounts) {
     const char* name;
     unsigned backoff, probes, unacked, last_data_sent, last_ack_recv;
     int queued;
-    bool pending, asking_again;
+    bool pending, asking_again, in_flight;
   };
   const Row rows[] = {
       // The caller's memory full: the data it cannot hold is resent each time the backed-off
       // time-out passes (26 s apart by now), and each resending is answered at once.
-      {"a stopped reader's data resent and answered", 7, 0, 1, 12164, 12164, 32768, true, false},
-      {"data resent and not answered since", 3, 0, 2, 500, 9000, 2900, true, true},
-      {"a first sending waiting for its answer on a slow line", 0, 0, 5, 100, 3000, 7000, true,
+      {"a stopped reader's data resent and answered", 7, 0, 1, 12164, 12164, 32768, true, false,
        false},
-      {"a window probe or a keep-alive out", 4, 1, 0, 20000, 800, 4096, true, true},
-      {"a shut window between answered probes", 4, 0, 0, 20000, 800, 4096, true, false},
-      {"a quiet line", 0, 0, 0, 9000, 5000, 0, false, false},
+      {"data resent and not answered since", 3, 0, 2, 500, 9000, 2900, true, true, false},
+      {"a first sending waiting for its answer on a slow line", 0, 0, 5, 100, 3000, 7000, true,
+       false, true},
+      {"a window probe or a keep-alive out", 4, 1, 0, 20000, 800, 4096, true, true, false},
+      {"a shut window between answered probes", 4, 0, 0, 20000, 800, 4096, true, false, false},
+      {"a quiet line", 0, 0, 0, 9000, 5000, 0, false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -147,6 +177,7 @@ TEST(PeerFacts, OnlyTheSystemsLastAskingLeftUnansweredCounts) {
     EXPECT_DOUBLE_EQ(facts.since_last_ack, row.last_ack_recv / 1000.0);
     EXPECT_EQ(facts.pending, row.pending);
     EXPECT_EQ(facts.asking_again, row.asking_again);
+    EXPECT_EQ(facts.in_flight, row.in_flight);
   }
 }
 

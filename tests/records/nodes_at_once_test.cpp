@@ -39,11 +39,14 @@ Platform WithClockAndWaiter(fake::FakeMachine& machine, Clock& clock, Waiter& wa
                   machine.console, machine.speaker, nullptr};
 }
 
+// Every save waits as long, the save of a caller who hung up too: another node's long save loses
+// no play of his.
 TEST_F(RecordsTest, LockHeldByAnotherNodeIsWaitedForUpToItsBound) {
   WritePlayers(kThreePlayers);
   LoadPlayers(door, players);
   const std::function<void()> operations[] = {
       [&] { SavePlayers(door, players); },
+      [&] { SaveAfterHangUp(door, players); },
       [&] { MonthlyRollover(door, players); },
       [&] { EnsurePlayerFile(door); },
   };
@@ -222,17 +225,20 @@ TEST_F(RecordsTest, KillDuringSavesLeavesAWholeFile) {
   EXPECT_TRUE(HiddenFiles(dir).empty());
 }
 
-// Real time, ten times faster: a one-second wait for the lock takes a tenth of a second.
-// The date and time of day stand still at 10:00:00 today, as the fake's.
+// Real time, four times faster: a one-second wait for the lock takes a quarter of a second, and
+// the lock's whole bound seven and a half, more than a loaded machine's flushes of every other
+// node's saves take. The date and time of day stand still at 10:00:00 today, as the fake's.
 class FastClock : public fake::FakeClock {
  public:
+  static constexpr double kSpeed = 4.0;
   FastClock() : FakeClock(36000.0, std::string(kToday)) {}
   double Monotonic() override {
-    return 10.0 * std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-                      .count();
+    return kSpeed *
+           std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+               .count();
   }
   void SleepUntil(double monotonic) override {
-    const double left = (monotonic - Monotonic()) / 10.0;
+    const double left = (monotonic - Monotonic()) / kSpeed;
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
   }
 };

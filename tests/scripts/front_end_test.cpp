@@ -153,7 +153,33 @@ class FrontEnd {
     return fs::exists(game_ / "front-end.log") ? testing::ReadFile(game_ / "front-end.log") : "";
   }
 
+  // Whether socat's log says `text` `times` times within `seconds`; what it said so far is in
+  // `said`.
+  bool SocatSays(const std::string& text, int seconds, int times = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto count = [&] {
+      int found = 0;
+      for (std::size_t at = said.find(text); at != std::string::npos;
+           at = said.find(text, at + 1)) {
+        ++found;
+      }
+      return found;
+    };
+    while (count() < times) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{log_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
+      char block[512];
+      const ssize_t got = read(log_, block, sizeof block);
+      if (got <= 0) return false;
+      said.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+
   int limit = 0;
+  std::string said;  // socat's log (-d -d), as read so far
 
  private:
   // Runs the command with the sessions' folder as TMPDIR and reads socat's log until it
@@ -170,7 +196,6 @@ class FrontEnd {
     }
     close(pipe_ends[1]);
     log_ = pipe_ends[0];
-    std::string said;
     const std::string listening = "listening on AF=2 127.0.0.1:";
     // The port, once socat has said it and the line after it has begun.
     const auto port_said = [&] {
@@ -285,15 +310,26 @@ TEST(TelnetFrontEnd, ANameWithoutEndIsCutShortAndTheDoorBegins) {
   EXPECT_NE(received.find(kDoorBegins), std::string::npos);
 }
 
-TEST(TelnetFrontEnd, AHangUpInTheDoorEndsItAndRemovesTheDropFile) {
+// A hang-up is a call's normal end: socat, which logs a child's failing status as an error
+// ("E waitpid(): child N exited with status 2") when it ends before the connection does, logs
+// none. The caller's side is done sending, as a closing browser tab's bridge is, and reads on
+// until the call ends; three callers, for the order in which socat hears of the ends varies.
+TEST(TelnetFrontEnd, AHangUpInTheDoorEndsItAndRemovesTheDropFileWithNoErrorLogged) {
   FrontEnd front_end;
-  {
-    const auto caller = front_end.Connect();
-    ASSERT_TRUE(caller->line.Await(kPrompt));
-    caller->line.Send("Tester\r\n");
-    ASSERT_TRUE(caller->line.Await(kDoorBegins));
+  for (int call = 1; call <= 3; ++call) {
+    {
+      const auto caller = front_end.Connect();
+      ASSERT_TRUE(caller->line.Await(kPrompt));
+      caller->line.Send("Tester\r\n");
+      ASSERT_TRUE(caller->line.Await(kDoorBegins));
+      shutdown(caller->fd, SHUT_WR);
+      EXPECT_FALSE(caller->line.Await("anything more"));
+    }
+    EXPECT_TRUE(front_end.SessionsGoneWithin(15));
+    // The listening socat hears that the connection's own socat ended, after the script did.
+    ASSERT_TRUE(front_end.SocatSays("childdied()", 15, call)) << front_end.said;
   }
-  EXPECT_TRUE(front_end.SessionsGoneWithin(15));
+  EXPECT_EQ(front_end.said.find(" E "), std::string::npos) << front_end.said;
 }
 
 TEST(TelnetFrontEnd, SystemdReadsEveryUnitWithoutAWord) {

@@ -132,9 +132,10 @@ std::string Naws(int columns, int rows) {
 // The window sizes a caller's window has, one after another, as a telnet client tells them or
 // as the pseudo-terminal the line is on knows them: a window smaller than 80x24 is said once a
 // visit, in plain text (wrapped, every word shown); a narrower one cuts the rows at its edge
-// instead of wrapping them, and the screen in view is drawn again so cut; back to 80x24 or more,
-// lines wrap again and the screen in view is drawn again whole.
-TEST_F(DoorTest, AWindowTooSmallIsSaidOnceAndOneLargeAgainDrawsTheScreenAgain) {
+// instead of wrapping them, and the screen in view is drawn again so cut; a size of 80x24 or
+// more told after the first (a window grown back, or the same size told again as the web page
+// tells it when a phone turns) has lines wrap again and the screen in view drawn again whole.
+TEST_F(DoorTest, AWindowTooSmallIsSaidOnceAndALargeOneToldAgainDrawsTheScreenAgain) {
   struct Step {
     int columns, rows;
     bool told, redrawn, wraps;
@@ -154,6 +155,9 @@ TEST_F(DoorTest, AWindowTooSmallIsSaidOnceAndOneLargeAgainDrawsTheScreenAgain) {
        {{70, 20, true, true, false}, {80, 25, false, true, true}, {40, 10, false, true, false}}},
       {"shorter, then narrower", {{80, 20, true, false, true}, {64, 20, false, true, false}}},
       {"no size told (0x0)", {{0, 0, false, false, true}}},
+      {"80x25 told again (a phone turned)",
+       {{80, 25, false, false, true}, {80, 25, false, true, true}}},
+      {"larger, then 80x24", {{132, 50, false, false, true}, {80, 24, false, true, true}}},
   };
   for (const bool telnet : {true, false}) {
     machine.link.telnet = telnet;

@@ -43,11 +43,18 @@ TEST_F(DoorTest, LocalKeyWaitTakesTheSysopsKeys) {
   EXPECT_EQ(Console().back(), 'Y');  // echoed after the watchdog's minute display
 }
 
+// The sysop's | ends the program at once: its last words, the colours reset, go out only as the
+// visit lets go of the line, given no more than a moment.
 TEST_F(DoorTest, VerticalBarFromTheSysopEndsTheProgramWithoutSaving) {
   machine.input.Local("|");
-  EXPECT_THROW(door.GetKey("N"), ProgramEnd);
+  try {
+    door.GetKey("N");
+    FAIL() << "the key wait went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.ending, Ending::kAtOnce);
+  }
+  door.FlushWithin(kAtOnceSeconds);
   EXPECT_EQ(Caller(), "\x1b[0m");
-  EXPECT_TRUE(machine.link.closed);
 }
 
 TEST_F(DoorTest, VerticalBarFromTheCallerIsAnOrdinaryKey) {

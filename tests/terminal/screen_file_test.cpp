@@ -82,7 +82,6 @@ TEST_F(DoorTest, AnsiCheckTellsTheCallerInABox) {
   EXPECT_EQ(shown.substr(shown.size() - bottom.size()), bottom);
   EXPECT_EQ(shown.size(), top.size() + 3 * (79 + 2) + bottom.size());
   EXPECT_EQ(Console(), shown);
-  EXPECT_TRUE(machine.link.closed);
 }
 
 }  // namespace

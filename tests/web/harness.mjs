@@ -1,8 +1,8 @@
 // The web front end under test, as a sysop sets it up from the guides, and a browser to call it:
 // a game directory laid out by corvreel-setup; reels-login edited as telnet-ssh.md says (the
 // built door and name question); socat started as reels-socat.service starts it; websockify
-// started as reels-web.service starts it, serving the page as the package installs it (the
-// build tree's web/); all on free ports of the loopback. Debian's Chromium, headless, driven by
+// started as reels-web.service starts it, and nginx with reels-web.nginx as its site, serving the
+// page as the package installs it (the build tree's web/); all on free ports of the loopback. Debian's Chromium, headless, driven by
 // playwright-core from web/node_modules, opens pages at a given window size; what a page's
 // terminal shows is read from xterm.js's own buffer.
 //
@@ -163,29 +163,70 @@ export async function startCasino({farSeconds = 0} = {}) {
   const farLine = farSeconds > 0 ? await startFarLine(telnetPort, farSeconds) : null;
   const bridgeTarget = farLine ? farLine.address().port : telnetPort;
 
-  // websockify as reels-web.service runs it, serving the page from the build tree.
+  // websockify as reels-web.service runs it.
   const webUnit = fs.readFileSync(path.join(frontEnd, 'reels-web.service'), 'utf8');
-  const webPort = await freePort();
+  const bridgePort = await freePort();
   let bridgeCommand = words(setting(webUnit, 'ExecStart'));
   bridgeCommand = replaced(bridgeCommand, '/usr/bin/websockify', 'websockify');
-  bridgeCommand = replaced(bridgeCommand, '/usr/share/corvreel/web', process.env.CORVREEL_WEB_ROOT);
-  bridgeCommand = replaced(bridgeCommand, '8023', `127.0.0.1:${webPort}`);
+  bridgeCommand = replaced(bridgeCommand, '127.0.0.1:8024', `127.0.0.1:${bridgePort}`);
   bridgeCommand = replaced(bridgeCommand, '127.0.0.1:2323', `127.0.0.1:${bridgeTarget}`);
   const bridge = start(bridgeCommand);
-  await listening(webPort, 'websockify');
+  await listening(bridgePort, 'websockify');
+
+  // nginx with reels-web.nginx as its one site, serving the page from the build tree.
+  const webPort = await freePort();
+  const web = await startWebServer(place, webPort, bridgePort);
 
   return {
     url: `http://127.0.0.1:${webPort}/`,
+    webPort,
     game,
     sessions,
     bridge,
     async stop() {
+      await stop(web);
       await stop(bridge);
       farLine?.close();
       await stop(socat);
       fs.rmSync(place, {recursive: true, force: true});
     },
   };
+}
+
+// nginx in the foreground with the site of reels-web.nginx, on `port` of the loopback, passing
+// the WebSocket to websockify on `bridgePort`; everything it keeps under `place`.
+async function startWebServer(place, port, bridgePort) {
+  let site = fs.readFileSync(path.join(frontEnd, 'reels-web.nginx'), 'utf8');
+  const put = (from, to) => {
+    if (!site.includes(from)) throw new Error(`no ${from} in reels-web.nginx`);
+    site = site.replace(from, to);
+  };
+  put('listen [::]:8023;', '');
+  put('listen 8023;', `listen 127.0.0.1:${port};`);
+  put('root /usr/share/corvreel/web;', `root ${process.env.CORVREEL_WEB_ROOT};`);
+  put('http://127.0.0.1:8024', `http://127.0.0.1:${bridgePort}`);
+  const kept = path.join(place, 'nginx');
+  fs.mkdirSync(kept, {mode: 0o755});
+  fs.chmodSync(place, 0o755);  // nginx's workers may run as nobody
+  const conf = path.join(kept, 'nginx.conf');
+  fs.writeFileSync(conf, `pid ${kept}/nginx.pid;
+error_log stderr;
+events { worker_connections 512; }
+http {
+  include /etc/nginx/mime.types;
+  default_type application/octet-stream;
+  access_log off;
+  client_body_temp_path ${kept}/body;
+  proxy_temp_path ${kept}/proxy;
+  fastcgi_temp_path ${kept}/fastcgi;
+  uwsgi_temp_path ${kept}/uwsgi;
+  scgi_temp_path ${kept}/scgi;
+${site}
+}
+`);
+  const web = start(['/usr/sbin/nginx', '-e', 'stderr', '-p', kept, '-c', conf, '-g', 'daemon off;']);
+  await listening(port, `nginx (${web.said})`);
+  return web;
 }
 
 // Debian's Chromium, headless, on a closed network.
@@ -197,10 +238,18 @@ export function openBrowser() {
   });
 }
 
-// A page in a window of `width` by `height` pixels. What its script throws gathers in
-// `page.failures`, what its WebSockets receive in `page.received` (one Buffer a frame).
-export async function openPage(browser, url, width, height) {
-  const page = await browser.newPage({viewport: {width, height}});
+// A page in a window of `width` by `height` pixels, with a touch screen as a phone's where
+// `phone` (or in `context`, a browser context of such pages, when given). What its script throws
+// gathers in `page.failures`, what its WebSockets receive in `page.received` (one Buffer a frame).
+export function phoneContext(browser, width, height) {
+  return browser.newContext({viewport: {width, height}, hasTouch: true, isMobile: true,
+                             deviceScaleFactor: 2});
+}
+
+export async function openPage(browser, url, width, height, {phone = false, context = null} = {}) {
+  const page = context ? await context.newPage()
+      : phone ? await (await phoneContext(browser, width, height)).newPage()
+      : await browser.newPage({viewport: {width, height}});
   page.failures = [];
   page.received = [];
   page.receivedText = '';  // the same, each byte a character

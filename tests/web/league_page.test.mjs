@@ -1,7 +1,8 @@
-// league.html in Debian's Chromium, as a phone (390 pixels wide) and a desk (1280) show it: the
-// page the built door writes with --league-send for a board whose ten richest players have the
-// longest aliases a player can take, under a long board name. Neither window scrolls sideways,
-// and each of the ten rows is there, within the window, with its alias, money and board whole.
+// league.html in Debian's Chromium, as phones (360 and 390 pixels wide) and a desk (1280) show
+// it: the page the built door writes with --league-send for a board whose ten richest players
+// have the longest aliases a player can take, under a long board name. No window scrolls
+// sideways, each of the ten rows is there, within the window, with its alias, money and board
+// whole, and the pictures of the top ten and the boards' totals lie inside the window, readable.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -51,7 +52,7 @@ after(async () => {
   fs.rmSync(place, {recursive: true, force: true});
 });
 
-for (const [width, height] of [[390, 844], [1280, 800]]) {
+for (const [width, height] of [[360, 640], [390, 844], [1280, 800]]) {
   test(`league.html at ${width} pixels: no sideways scrolling, every row whole`, async () => {
     const url = pathToFileURL(path.join(place, 'game', 'league.html')).href;
     const page = await openPage(browser, url, width, height);
@@ -73,6 +74,30 @@ for (const [width, height] of [[390, 844], [1280, 800]]) {
         assert.ok(row.text.includes(whole), `row ${at + 1} lacks ${whole}: ${row.text}`);
       }
     });
+    // The pictures: the top ten's bars and the boards' totals, inside the window, their words
+    // inside them and in a font no smaller than 10 pixels as drawn (nor larger than 30).
+    const charts = await page.evaluate(() => [...document.querySelectorAll('svg.chart')].map((svg) => {
+      const box = svg.getBoundingClientRect();
+      const words = [...svg.querySelectorAll('text')].map((text) => {
+        const drawn = text.getBoundingClientRect();
+        return {text: text.textContent, left: drawn.left, right: drawn.right, height: drawn.height};
+      });
+      return {left: box.left, right: box.right, words, bars: svg.querySelectorAll('rect').length};
+    }));
+    assert.deepEqual(charts.map((chart) => chart.bars), [10, 1]);
+    for (const chart of charts) {
+      assert.ok(chart.left >= 0 && chart.right <= shown.width, JSON.stringify(chart));
+      for (const word of chart.words) {
+        assert.ok(word.left >= chart.left - 0.5 && word.right <= chart.right + 0.5, JSON.stringify(word));
+        assert.ok(word.height >= 10 && word.height <= 30, JSON.stringify(word));
+      }
+    }
+    assert.ok(charts[0].words.some((word) => word.text === `1 ${'W'.repeat(18)}11`));
+    assert.ok(charts[1].words.some((word) => word.text === kBoard));
+    if (process.env.CORVREEL_SHOTS) {
+      await page.screenshot({path: path.join(process.env.CORVREEL_SHOTS, `league-${width}.png`),
+                             fullPage: true});
+    }
     assert.deepEqual(page.failures, []);
     await page.close();
   });

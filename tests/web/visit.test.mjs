@@ -2,8 +2,8 @@
 // front end, to the built door, judged from what xterm.js's own buffer holds. The name is
 // typed and echoed; the first screen is 80x25 with code page 437's glyphs in their cells and
 // its colours the PC's; the bank, a bet, a spin and Q; the page says the call has ended under
-// the door's last screen, and Enter calls again. A window too small for 80x25 is told to the
-// door, which says so; a tab closed in the middle of a visit is a caller gone for the door.
+// the door's last screen, and Enter calls again. A tab closed in the middle of a visit is a
+// caller gone for the door. (A phone's window: phone.test.mjs.)
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
@@ -129,24 +129,6 @@ test('a new caller plays a visit in the browser', {timeout: 240000}, async () =>
   await page.keyboard.press('Enter');
   await awaitRow(page, kQuestion);
   assert.deepEqual(page.failures, []);
-  await page.close();
-});
-
-test('a window too small for 80x25 is told to the door, which says so and draws again when it grows',
-     {timeout: 120000}, async () => {
-  const page = await openPage(browser, casino.url, 390, 700);
-  await awaitRow(page, kQuestion);
-  await page.keyboard.type('Bo Small\r');
-  await awaitRow(page, 'Your window is smaller than 80x24');
-  const size = () => page.evaluate(() => [window.reels.terminal.cols, window.reels.terminal.rows]);
-  const [columns, rowCount] = await size();
-  assert.ok(columns < 80, `${columns} columns`);
-  assert.equal(rowCount, 25);
-  // The window grows: 80x25 again, and the first screen whole.
-  await page.setViewportSize({width: 1280, height: 800});
-  await awaitRow(page, ' Eight slot machines, a bank for your fortune and a top-ten board every month');
-  assert.deepEqual(await size(), [80, 25]);
-  assert.equal((await rows(page))[20], '░░░▒'.repeat(19) + '░░░');
   await page.close();
 });
 

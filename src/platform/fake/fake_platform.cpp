@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/caller_gone.h"
 #include "platform/failure.h"
 
 namespace corvreel::fake {
@@ -100,10 +101,23 @@ std::string FakeKeyboard::ReadLine() {
   return line;
 }
 
+void FakeLink::ThrowIfCarrierLost() const {
+  if (hangs_up_as == HangUp::kCarrierDrops && hung_up)
+    ThrowCallerGone(name, GoneCause::kCarrierLost);
+}
+
 void FakeLink::Write(std::string_view bytes) {
   if (fail_writes) throw Failure(code::kDeviceIo, "FAKE:", "the caller's line is dead");
-  if (!hang_up_at.empty() && bytes.find(hang_up_at) != std::string_view::npos) hung_up = true;
-  if (hung_up || (hang_up_after >= 0 && writes >= hang_up_after)) {
+  ThrowIfCarrierLost();
+  if (!hang_up_at.empty() && bytes.find(hang_up_at) != std::string_view::npos &&
+      --hang_up_on <= 0) {
+    hung_up = true;
+  }
+  const bool cut = hung_up || (hang_up_after >= 0 && writes >= hang_up_after);
+  if (cut && hangs_up_as == HangUp::kCarrierDrops) {
+    hung_up = true;
+    carrier = false;  // this write goes through; the carrier drops behind it
+  } else if (cut) {
     carrier = false;
     switch (hangs_up_as) {
       case HangUp::kGone: {
@@ -115,6 +129,8 @@ void FakeLink::Write(std::string_view bytes) {
         throw Failure(code::kDeviceTimeout, "FAKE", "FAKE: the modem did not answer");
       case HangUp::kModemDeviceError:
         throw Failure(code::kDeviceIo, "FAKE", "FAKE: Input/output error");
+      case HangUp::kCarrierDrops:
+        break;
     }
   }
   sent.append(bytes);
@@ -130,6 +146,7 @@ std::string FakeLink::Read(std::size_t n) {
 
 void FakeWaiter::WaitForInput(double deadline, Watch watch) {
   ++waits;
+  link_.ThrowIfCarrierLost();
   const bool link_counts = watch == Watch::kKeyboardAndLink;
   if (!keyboard_.waiting.empty() || (link_counts && !link_.waiting.empty())) return;
   const double now = clock_.Monotonic();

@@ -80,10 +80,12 @@ class FakeKeyboard : public Keyboard {
 
 class FakeLink : public Link {
  public:
-  // How the line tells of the caller's hang-up: at once, as a socket or a terminal does, or as a
-  // modem does, each write failing after its wait for the modem's lines (a time-out, or a
-  // device error) with the carrier down.
-  enum class HangUp { kGone, kModemTimeOut, kModemDeviceError };
+  // How the line tells of the caller's hang-up: at once, as a socket or a terminal does; as a
+  // modem once did, each write failing after its wait for the modem's lines (a time-out, or a
+  // device error) with the carrier down; or as the door's serial line does now, the carrier
+  // dropping as the write goes through, found by the next wait (the line looks at the carrier
+  // each second) or write.
+  enum class HangUp { kGone, kModemTimeOut, kModemDeviceError, kCarrierDrops };
 
   void Write(std::string_view bytes) override;
   std::size_t Waiting() override { return waiting.size(); }
@@ -105,9 +107,12 @@ class FakeLink : public Link {
   bool fail_writes = false;  // the line is dead: writes throw a device failure
   int hang_up_after = -1;    // writes that go through before the caller hangs up; -1 never
   std::string hang_up_at;    // or the caller hangs up at the write that would send this text
+  int hang_up_on = 1;        // the how-manieth write sending that text
   HangUp hangs_up_as = HangUp::kGone;
   bool hung_up = false;  // the caller has hung up (at hang_up_at, or told): every write fails
-  bool telnet = false;   // the door speaks telnet on this line
+  // Throws the carrier-lost hang-up once the carrier has dropped (kCarrierDrops).
+  void ThrowIfCarrierLost() const;
+  bool telnet = false;  // the door speaks telnet on this line
   std::string name = "FAKE";
   std::optional<WindowSize>
       window;  // a size the line's terminal tells next, as a pseudo-terminal does
@@ -144,6 +149,7 @@ class FakeWaiter : public Waiter {
       : clock_(clock), keyboard_(keyboard), link_(link) {}
 
   void WaitForInput(double deadline, Watch watch) override;
+  void CheckLine() override { link_.ThrowIfCarrierLost(); }
 
   // A key from the sysop's keyboard, `delay` seconds into the key wait that takes it. With
   // during_pause it may also arrive while the program pauses (a hot key in a spin).

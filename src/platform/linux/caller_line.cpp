@@ -63,25 +63,33 @@ void CallerLine::ThrowIfGone() {
 }
 
 void CallerLine::Write(std::string_view bytes) {
-  ThrowIfGone();
-  BeforeWrite();
-  const double last_moment = write_limit_seconds_ > 0 ? MonotonicNow() + write_limit_seconds_ : 0;
-  while (!bytes.empty()) {
-    const ssize_t done = WriteSome(bytes);
-    if (done > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(done));
-      continue;
+  std::size_t taken = 0;
+  try {
+    ThrowIfGone();
+    const double last_moment = write_limit_seconds_ > 0 ? MonotonicNow() + write_limit_seconds_ : 0;
+    BeforeWrite(last_moment);
+    while (taken < bytes.size()) {
+      const ssize_t done = WriteSome(bytes.substr(taken));
+      if (done > 0) {
+        taken += static_cast<std::size_t>(done);
+        continue;
+      }
+      if (done < 0 && errno == EINTR) {
+        ThrowIfGone();
+        continue;
+      }
+      if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        ThrowIfGone();
+        WaitForRoom(last_moment);
+        continue;
+      }
+      Failed(done < 0 ? errno : EIO);
     }
-    if (done < 0 && errno == EINTR) {
-      ThrowIfGone();
-      continue;
-    }
-    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      ThrowIfGone();
-      WaitForRoom(last_moment);
-      continue;
-    }
-    Failed(done < 0 ? errno : EIO);
+  } catch (Failure& failure) {
+    // As the whole-buffer writes of careful network programs: the caller of a failed write
+    // learns how much went out, and a write made again sends only the rest.
+    failure.bytes_taken = taken;
+    throw;
   }
 }
 

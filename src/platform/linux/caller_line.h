@@ -56,10 +56,12 @@ class CallerLine : public Link {
   virtual ssize_t WriteSome(std::string_view bytes) = 0;
   virtual ssize_t ReadSome(char* into, std::size_t n) = 0;
   // Before a write: the line is ready to take bytes, or this throws (a serial line's modem
-  // lines). Nothing to wait for on most lines.
-  virtual void BeforeWrite() {}
+  // lines), never waiting past `last_moment` (0 for no limit). Nothing to wait for on most lines.
+  virtual void BeforeWrite(double last_moment) { static_cast<void>(last_moment); }
   // The line took nothing more for now: returns once it may take bytes again, never past
-  // `last_moment` on the monotonic clock (0 for no limit), or throws what the wait found.
+  // `last_moment` on the monotonic clock (0 for no limit), or throws what the wait found. Every
+  // line judges the caller by progress here: output that stands still for the line's bound
+  // while nothing says the caller's side is there is a caller who stopped reading.
   virtual void WaitForRoom(double last_moment) = 0;
   // A write or read failed with `error_number`: throws the failure it means on this line.
   [[noreturn]] virtual void Failed(int error_number);

@@ -126,9 +126,8 @@ bool DescriptorLink::AskFarSide(double now) {
   look_at_ = -1;
   if (!facts) return false;
   if (peer_.Silent(now, *facts)) {
-    Gone(GoneCause::kVanished, "its side answered nothing for " +
-                                   std::to_string(static_cast<int>(PeerWatch::kSilenceSeconds)) +
-                                   " s");
+    Gone(GoneCause::kVanished, "its side acknowledged nothing for " +
+                                   std::to_string(static_cast<int>(facts->since_last_ack)) + " s");
   }
   if (facts->pending) {
     // Asked again each second while anything waits for the caller's side, and just when it

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "platform/failure.h"
@@ -106,10 +107,21 @@ std::optional<std::string> SerialLink::ApplyPortSettings(int base_address, int i
 }
 
 std::optional<int> SerialLink::ModemLines() {
-  if (!has_modem_lines_) return std::nullopt;
+  if (!has_modem_lines_ || fd_ < 0) return std::nullopt;
   int linux_lines = 0;
-  if (ioctl(fd_, TIOCMGET, &linux_lines) != 0) return 0;
+  // A device that will not say this once is no hang-up: the carrier is judged at the next look.
+  if (ioctl(fd_, TIOCMGET, &linux_lines) != 0) return std::nullopt;
   return ModemStatusByte(linux_lines);
+}
+
+void SerialLink::ThrowIfCarrierLost() {
+  const std::optional<int> status = ModemLines();
+  if (status && (*status & kCarrierDetect) == 0) Gone(GoneCause::kCarrierLost);
+}
+
+int SerialLink::OutputQueued() const {
+  int queued = 0;
+  return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
 void SerialLink::Failed(int error_number) {
@@ -127,23 +139,46 @@ ssize_t SerialLink::ReadSome(char* into, std::size_t n) {
   return read(fd_, into, n);
 }
 
-void SerialLink::BeforeWrite() {
+void SerialLink::BeforeWrite(double last_moment) {
   if (fd_ < 0) Gone(GoneCause::kHungUpByBbs);
-  const bool up = WaitForModemLines(clock_, kModemWaitSeconds, [this] {
+  ThrowIfCarrierLost();
+  double seconds = kModemWaitSeconds;
+  if (last_moment > 0) seconds = std::clamp(last_moment - MonotonicNow(), 0.0, seconds);
+  const bool up = WaitForModemLines(clock_, seconds, [this] {
     ThrowIfGone();
+    ThrowIfCarrierLost();
     return ModemLines();
   });
   if (!up) throw Failure(code::kDeviceTimeout, name(), name() + ": the modem did not answer");
 }
 
-void SerialLink::WaitForRoom(double) {
-  // The line is full (or clear-to-send is down under flow control): the modem's time, whatever
-  // the visit's limit. A signal ends the wait early; the write loop looks again.
-  pollfd ready{fd_, POLLOUT, 0};
-  const int woke = poll(&ready, 1, static_cast<int>(kModemWaitSeconds * 1000));
-  if (woke == 0) throw Failure(code::kDeviceTimeout, name(), name() + ": the line is stuck");
-  if (woke > 0) {
+void SerialLink::WaitForRoom(double last_moment) {
+  // Progress is the line's output draining. A modem's carrier says the caller's side is there:
+  // such a caller is kept to the visit's last moment, as a TCP caller whose side answers. With
+  // nothing to say so, output that stands still for the modem's wait is a caller who stopped
+  // reading. The carrier is looked at each second meanwhile.
+  double progress_at = MonotonicNow();
+  int queued = OutputQueued();
+  for (;;) {
+    ThrowIfGone();
+    ThrowIfCarrierLost();
+    const double now = MonotonicNow();
+    const int queued_now = OutputQueued();
+    if (queued_now >= 0 && queued >= 0 && queued_now < queued) progress_at = now;
+    queued = queued_now;
+    if (last_moment > 0 && now >= last_moment) Gone(GoneCause::kStoppedReading);
+    const bool side_there = ModemLines().has_value();
+    const double stalled_at = progress_at + kModemWaitSeconds;
+    if (!side_there && now >= stalled_at) Gone(GoneCause::kStoppedReading);
+    double wake = now + kCarrierLookSeconds;
+    if (!side_there) wake = std::min(wake, stalled_at);
+    if (last_moment > 0) wake = std::min(wake, last_moment);
+    pollfd ready{fd_, POLLOUT, 0};
+    const int woke = poll(&ready, 1, static_cast<int>(std::ceil(std::max(wake - now, 0.0) * 1000)));
+    if (woke < 0 && errno != EINTR) Failed(errno);
+    if (woke <= 0) continue;
     if (const auto end = LineGoneCause(fd_, ready.revents)) Gone(*end);
+    if (ready.revents & POLLOUT) return;
   }
 }
 

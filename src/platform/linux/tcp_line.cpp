@@ -129,6 +129,8 @@ PeerFacts PeerFactsFrom(const tcp_info& info, int queued) {
   const bool resent_unanswered = info.tcpi_backoff > 0 && info.tcpi_unacked > 0 &&
                                  info.tcpi_last_data_sent < info.tcpi_last_ack_recv;
   facts.asking_again = info.tcpi_probes > 0 || resent_unanswered;
+  // Data on its first sending: once the system has resent, the resending's answer is what tells.
+  facts.in_flight = info.tcpi_unacked > 0 && info.tcpi_backoff == 0;
   return facts;
 }
 
