@@ -7,6 +7,9 @@ against its baselines by ratios.py.
   visit.py memory   BINARY ASSETS   peak resident memory of a whole visit (/usr/bin/time -v)
   visit.py stdio_spin BINARY ASSETS writes, bytes and pauses of a losing spin over standard I/O
                                     at 19200 and 2400 bits per second, counted by strace
+  visit.py host_reads BINARY ASSETS characters cut by a host that reads the door's terminal 4,095
+                                    bytes at a time and decodes each read alone, for a door that
+                                    sends UTF-8 and one that sends code page 437
 
 Each prints one JSON object. The sysop's screen is kept in code page 437
 (CORVREEL_CONSOLE_CHARSET=cp437) so that screen files arrive byte for byte.
@@ -80,16 +83,24 @@ class Visit:
         self.arrivals = []  # (offset in output, time the bytes arrived)
         self.status = None
         self.last_key = 0  # how much had been shown when the last key was typed
+        self.read_size = 65536  # the most one read takes
+        self.read_pause = 0.0  # seconds before each read, as a busy reader is late
+        self.chunks = []  # each read's bytes, when kept
+        self.keep_chunks = False
 
     def read(self, timeout):
         """Takes what the program wrote within `timeout` seconds; False once it has ended."""
         ready, _, _ = select.select([self.fd], [], [], timeout)
         if not ready:
             return True
+        if self.read_pause:
+            time.sleep(self.read_pause)
         try:
-            data = os.read(self.fd, 65536)
+            data = os.read(self.fd, self.read_size)
         except OSError:
             data = b""
+        if self.keep_chunks and data:
+            self.chunks.append(data)
         if not data:
             self.reap()
             return False
@@ -349,10 +360,51 @@ def measure_stdio_spin(binary, assets):
             "speeds": {speed: traced_spin(binary, assets, speed) for speed in ("19200", "2400")}}
 
 
+def host_read(binary, assets, charset, pause, rounds=10):
+    """A caller on standard I/O read as a host that translates does: reads of up to 4,095 bytes,
+    `pause` seconds apart, each decoded alone (UTF-8; code page 437 when the door sends it and
+    the host translates). Over the first screens and `rounds` times the instructions (H) and the
+    machine drawn again: the characters that came out cut (U+FFFD), and in how many reads."""
+    game_dir = new_game_dir(assets)
+    with open(os.path.join(game_dir, "DOOR.SYS"), "w") as drop:
+        drop.write(door_sys("COM1", "38400", NAME))
+    visit = Visit(binary, assets, game_dir=game_dir, args=(),
+                  env={"CORVREEL_COM1": "stdio", "CORVREEL_CALLER_CHARSET": charset,
+                       "CORVREEL_MUSIC": "off"})
+    visit.read_size, visit.read_pause, visit.keep_chunks = 4095, pause, True
+    try:
+        at = visit.play(TO_THE_MENU[1:])
+        visit.expect(b"Have a Nice Day", at)
+        visit.quiet()
+        for _ in range(rounds):
+            visit.type(b"H")
+            visit.quiet()
+            visit.type(b"\r")
+            visit.quiet()
+    finally:
+        visit.finish(timeout=0)
+        shutil.rmtree(game_dir, ignore_errors=True)
+    encoding = "utf-8" if charset == "utf8" else "cp437"
+    cuts = [chunk.decode(encoding, "replace").count("\ufffd") for chunk in visit.chunks]
+    return {"reads": len(cuts), "bytes": sum(len(chunk) for chunk in visit.chunks),
+            "full_reads": sum(len(chunk) == 4095 for chunk in visit.chunks),
+            "cut_cells": sum(cuts), "reads_with_cuts": sum(cut > 0 for cut in cuts)}
+
+
+def measure_host_reads(binary, assets):
+    """Characters cut by a host reading 4,095 bytes at a time, for the guide's two entries: the
+    door sending UTF-8, and the door sending code page 437 that the host translates; the host
+    reading at once, and 20 ms late each time."""
+    return {"figure": "host_reads",
+            "entries": {"%s, %d ms" % (charset, pause * 1000): host_read(binary, assets, charset,
+                                                                        pause)
+                        for charset in ("utf8", "cp437") for pause in (0.0, 0.02)}}
+
+
 def main():
     what, binary, assets = sys.argv[1:4]
     measure = {"idle": measure_idle, "memory": measure_memory,
-               "stdio_spin": measure_stdio_spin}[what]
+               "stdio_spin": measure_stdio_spin, "host_reads": measure_host_reads}[what]
     print(json.dumps(measure(binary, assets)))
 
 

@@ -3,8 +3,9 @@
 //
 // The page speaks the little telnet the door needs: it takes telnet's commands out of what
 // comes, agrees to the front end's and the door's echo and suppressed go-ahead, tells the
-// window's size when the door asks for it (NAWS), and refuses every other option. Every key
-// leaves as a binary frame: websockify closes the call on a text frame.
+// window's size when the door asks for it (NAWS), says its terminal type when asked (TTYPE: a
+// board's own telnet over WebSocket asks it, to choose UTF-8), and refuses every other option.
+// Every key leaves as a binary frame: websockify closes the call on a text frame.
 // The terminal is always 80x25, the door's whole screen, in the largest font that fits the room
 // beside or under the keys (scaled down past the smallest font), so a phone held upright shows
 // all of it across its width. When the phone turns, the page tells the size again, and the door
@@ -14,7 +15,141 @@
 // the page says so there, under the door's last screen, and Enter calls again.
 'use strict';
 
+// The telnet, apart from the page, so that nothing of it is global but the class.
+const Telnet = (() => {
+  const IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+  const ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+  const IS = 0, SEND = 1;  // TTYPE's subnegotiation (RFC 1091)
+  // The terminal type the page says: xterm.js does what xterm does, in UTF-8 and 256 colours.
+  const kTerminalType = 'xterm-256color';
+  const kMostSubnegotiation = 64;  // bytes of a subnegotiation kept; the rest is dropped
+
+  // Telnet on the caller's side. `send` takes bytes for the line; `size` gives the terminal's
+  // columns and rows. Negotiation follows RFC 1143: an option already in the state asked for is
+  // not answered, so no two sides loop.
+  class Telnet {
+    constructor(send, size) {
+      this.send = send;
+      this.size = size;
+      this.state = 'data';
+      this.verb = 0;
+      this.his = new Set();  // options the other side has on: echo, suppressed go-ahead
+      this.tellsSize = false;
+      this.toldSize = '';
+      this.tellsType = false;
+      this.sub = [];  // the subnegotiation being read, up to kMostSubnegotiation bytes
+    }
+
+    // The screen's bytes of what came, telnet's commands taken out; a subnegotiation is read
+    // to its end, its first bytes kept (a request for the terminal type is answered), the rest
+    // dropped.
+    receive(bytes) {
+      const screen = new Uint8Array(bytes.length);
+      let length = 0;
+      for (const byte of bytes) {
+        switch (this.state) {
+          case 'data':
+            if (byte === IAC) this.state = 'iac';
+            else screen[length++] = byte;
+            break;
+          case 'iac':
+            if (byte === IAC) {
+              screen[length++] = IAC;
+              this.state = 'data';
+            } else if (byte >= WILL && byte <= DONT) {
+              this.verb = byte;
+              this.state = 'option';
+            } else {
+              this.state = byte === SB ? 'sub' : 'data';  // any other command shows nothing
+              this.sub = [];
+            }
+            break;
+          case 'option':
+            this.negotiate(this.verb, byte);
+            this.state = 'data';
+            break;
+          case 'sub':
+            if (byte === IAC) this.state = 'sub-iac';
+            else if (this.sub.length < kMostSubnegotiation) this.sub.push(byte);
+            break;
+          case 'sub-iac':
+            if (byte === SE) {
+              this.state = 'data';
+              this.subnegotiated(this.sub);
+            } else {
+              this.state = 'sub';  // IAC IAC is a 255 of the subnegotiation's
+              if (byte === IAC && this.sub.length < kMostSubnegotiation) this.sub.push(byte);
+            }
+            break;
+        }
+      }
+      return screen.subarray(0, length);
+    }
+
+    negotiate(verb, option) {
+      if (verb === WILL) {
+        if (option !== ECHO && option !== SGA) {
+          this.send([IAC, DONT, option]);
+        } else if (!this.his.has(option)) {
+          this.his.add(option);
+          this.send([IAC, DO, option]);
+        }
+      } else if (verb === WONT) {
+        if (this.his.delete(option)) this.send([IAC, DONT, option]);
+      } else if (verb === DO) {
+        if (option === TTYPE) {
+          if (!this.tellsType) {
+            this.tellsType = true;
+            this.send([IAC, WILL, TTYPE]);
+          }
+        } else if (option !== NAWS) {
+          this.send([IAC, WONT, option]);
+        } else if (!this.tellsSize) {
+          this.tellsSize = true;
+          this.send([IAC, WILL, NAWS]);
+          this.tellSize();
+        }
+      } else if (option === NAWS && this.tellsSize) {  // DONT NAWS
+        this.tellsSize = false;
+        this.toldSize = '';
+        this.send([IAC, WONT, NAWS]);
+      } else if (option === TTYPE && this.tellsType) {  // DONT TTYPE
+        this.tellsType = false;
+        this.send([IAC, WONT, TTYPE]);
+      }
+    }
+
+    // A subnegotiation read whole: the other side asks the terminal type, once the page agreed
+    // to say it. The one type, however often it asks (RFC 1091: a type said again ends the list).
+    subnegotiated(sub) {
+      if (sub[0] !== TTYPE || sub[1] !== SEND || !this.tellsType) return;
+      const type = [...kTerminalType].map((letter) => letter.charCodeAt(0));
+      this.send([IAC, SB, TTYPE, IS, ...type, IAC, SE]);
+    }
+
+    // The window's size, once the other side asked for it, and again whenever it changes; with
+    // `again`, even when it has not, which the door takes as a window redrawn (the phone turned).
+    tellSize(again = false) {
+      const [columns, rows] = this.size();
+      if (!this.tellsSize || (!again && this.toldSize === `${columns}x${rows}`)) return;
+      this.toldSize = `${columns}x${rows}`;
+      const told = [IAC, SB, NAWS];
+      for (const byte of [columns >> 8, columns & 255, rows >> 8, rows & 255]) {
+        told.push(byte);
+        if (byte === IAC) told.push(IAC);
+      }
+      this.send(told.concat([IAC, SE]));
+    }
+  }
+
+  return Telnet;
+})();
+
+// The page's tests load the telnet on its own, in Node.
+if (typeof module === 'object' && module.exports) module.exports = {Telnet};
+
 (() => {
+  if (typeof document === 'undefined') return;  // no page: loaded by a test
   const kColumns = 80;
   const kRows = 25;
   const kLargestFont = 24;  // pixels
@@ -40,100 +175,6 @@
     brightYellow: '#ffff55', brightBlue: '#5555ff', brightMagenta: '#ff55ff',
     brightCyan: '#55ffff', brightWhite: '#ffffff',
   };
-
-  const IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-  const ECHO = 1, SGA = 3, NAWS = 31;
-
-  // Telnet on the caller's side. `send` takes bytes for the line; `size` gives the terminal's
-  // columns and rows. Negotiation follows RFC 1143: an option already in the state asked for is
-  // not answered, so no two sides loop.
-  class Telnet {
-    constructor(send, size) {
-      this.send = send;
-      this.size = size;
-      this.state = 'data';
-      this.verb = 0;
-      this.his = new Set();  // options the other side has on: echo, suppressed go-ahead
-      this.tellsSize = false;
-      this.toldSize = '';
-    }
-
-    // The screen's bytes of what came, telnet's commands taken out; a subnegotiation is read
-    // to its end and dropped, so nothing is held of it.
-    receive(bytes) {
-      const screen = new Uint8Array(bytes.length);
-      let length = 0;
-      for (const byte of bytes) {
-        switch (this.state) {
-          case 'data':
-            if (byte === IAC) this.state = 'iac';
-            else screen[length++] = byte;
-            break;
-          case 'iac':
-            if (byte === IAC) {
-              screen[length++] = IAC;
-              this.state = 'data';
-            } else if (byte >= WILL && byte <= DONT) {
-              this.verb = byte;
-              this.state = 'option';
-            } else {
-              this.state = byte === SB ? 'sub' : 'data';  // any other command shows nothing
-            }
-            break;
-          case 'option':
-            this.negotiate(this.verb, byte);
-            this.state = 'data';
-            break;
-          case 'sub':
-            if (byte === IAC) this.state = 'sub-iac';
-            break;
-          case 'sub-iac':
-            this.state = byte === SE ? 'data' : 'sub';
-            break;
-        }
-      }
-      return screen.subarray(0, length);
-    }
-
-    negotiate(verb, option) {
-      if (verb === WILL) {
-        if (option !== ECHO && option !== SGA) {
-          this.send([IAC, DONT, option]);
-        } else if (!this.his.has(option)) {
-          this.his.add(option);
-          this.send([IAC, DO, option]);
-        }
-      } else if (verb === WONT) {
-        if (this.his.delete(option)) this.send([IAC, DONT, option]);
-      } else if (verb === DO) {
-        if (option !== NAWS) {
-          this.send([IAC, WONT, option]);
-        } else if (!this.tellsSize) {
-          this.tellsSize = true;
-          this.send([IAC, WILL, NAWS]);
-          this.tellSize();
-        }
-      } else if (option === NAWS && this.tellsSize) {  // DONT NAWS
-        this.tellsSize = false;
-        this.toldSize = '';
-        this.send([IAC, WONT, NAWS]);
-      }
-    }
-
-    // The window's size, once the other side asked for it, and again whenever it changes; with
-    // `again`, even when it has not, which the door takes as a window redrawn (the phone turned).
-    tellSize(again = false) {
-      const [columns, rows] = this.size();
-      if (!this.tellsSize || (!again && this.toldSize === `${columns}x${rows}`)) return;
-      this.toldSize = `${columns}x${rows}`;
-      const told = [IAC, SB, NAWS];
-      for (const byte of [columns >> 8, columns & 255, rows >> 8, rows & 255]) {
-        told.push(byte);
-        if (byte === IAC) told.push(IAC);
-      }
-      this.send(told.concat([IAC, SE]));
-    }
-  }
 
   const place = document.getElementById('casino');
   const terminal = new Terminal({

@@ -33,6 +33,7 @@ class TrappedLink : public Link {
   void Close() override { line_.Close(); }
   bool SpeaksTelnet() override { return line_.SpeaksTelnet(); }
   std::string Name() override { return line_.Name(); }
+  std::optional<WindowSize> TakeWindowSize() override { return line_.TakeWindowSize(); }
 
   // The trap has taken over: a failure of the line is final from now on.
   void StopRetrying() { retrying_ = false; }

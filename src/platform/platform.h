@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,13 @@ class Keyboard {
   virtual std::string ReadLine() = 0;
 };
 
+// A terminal's window in columns and rows (0 where it is not known).
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
 // The bits of the modem status byte, as the PC's UART shows it.
 namespace modem {
 inline constexpr int kCarrierDetect = 0x80;
@@ -96,6 +104,10 @@ class Link {
   virtual bool SpeaksTelnet() { return false; }
   // What the sysop's status line and the error log call a line the BBS handed over.
   virtual std::string Name() { return "LINE"; }
+  // The caller's window as the line's own terminal knows it (a pseudo-terminal the BBS sized to
+  // the caller): its size at the first call, then once after each change; empty when there is
+  // nothing new, or the line keeps no size.
+  virtual std::optional<WindowSize> TakeWindowSize() { return std::nullopt; }
 };
 
 // The sysop's screen: a terminal that interprets ANSI and shows code page 437 bytes.

@@ -36,9 +36,10 @@ class CallerTextEncoder {
 
 // The most bytes the door writes to a UTF-8 caller's line at once. A host that runs the door on a
 // pseudo-terminal and translates what it reads (ENiGMA½ under `encoding: utf8`) decodes each read
-// of up to 4,095 bytes on its own: a character cut between two reads is shown as U+FFFD. Writes
-// of whole characters that fit in one such read keep that from happening where the reads keep
-// pace with the writes.
+// of up to 4,095 bytes on its own: a character cut between two reads is shown as U+FFFD. The door
+// never cuts one itself: each write is whole characters that fit in one such read. The
+// pseudo-terminal still joins and splits writes as its buffer fills, so such a host cuts some
+// all the same; only code page 437, one byte a character, is safe from it.
 inline constexpr std::size_t kUtf8WriteLimit = 4095;
 
 // The length of the first piece of `utf8` to write: all of it when it fits in `limit` bytes,

@@ -20,6 +20,25 @@ void CallerTerminal::SetUp() {
   chosen_settings_ = settings_;
   settings_ = DecideSettings(settings_, facts);
   UseCharset(settings_.charset);
+  TakeWindow(false);  // nothing drawn yet; the caller is told at the first key wait
+}
+
+bool CallerTerminal::TakeWindow(bool drawn) {
+  std::optional<WindowSize> size = caller_.TakeWindowSize();
+  if (size) telnet_window_ = true;
+  const std::optional<WindowSize> line_size =
+      io_.link != nullptr ? io_.link->TakeWindowSize() : std::nullopt;
+  if (!telnet_window_) size = line_size;
+  if (!size || size->columns <= 0 || size->rows <= 0) return false;
+  const bool small = size->columns < kLeastColumns || size->rows < kLeastRows;
+  const bool narrow = size->columns < kLeastColumns;
+  // Drawn before its rows were cut (or wrapped at an edge since moved), or large enough and told
+  // again (grown back, a phone turned).
+  const bool redraw = drawn && (narrow == screens_.WrapsLines() || (!small && size_told_));
+  screens_.WrapLines(!narrow);
+  window_small_ = small;
+  size_told_ = true;
+  return redraw;
 }
 
 TerminalFacts CallerTerminal::Ask() {
@@ -63,16 +82,16 @@ void CallerTerminal::TakeNews() {
       }
     }
   }
-  if (const auto size = caller_.TakeWindowSize(); size && size->columns > 0 && size->rows > 0) {
-    const bool small = size->columns < kLeastColumns || size->rows < kLeastRows;
-    if (small && !told_small_) {
-      screens_.Aside(kSmallWindowNotice);  // plain text, once a visit, no part of the screen
-      told_small_ = true;
-    }
-    if (!small && size_told_) redraw = true;
-    size_told_ = true;
-  }
+  if (TakeWindow(true)) redraw = true;
   if (redraw) screens_.Redraw();
+  if (window_small_ && !told_small_) {
+    // Plain text, once a visit, no part of the screen; wrapped, so that every word shows.
+    const bool wraps = screens_.WrapsLines();
+    screens_.WrapLines(true);
+    screens_.Aside(kSmallWindowNotice);
+    screens_.WrapLines(wraps);
+    told_small_ = true;
+  }
 }
 
 }  // namespace corvreel

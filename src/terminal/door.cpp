@@ -81,6 +81,7 @@ void Door::PlaySound(std::string_view mode, std::string_view tune) {
 }
 
 void Door::EndProgram(int status, Ending ending) {
+  screens_.WrapLines(true);  // the BBS gets the terminal wrapping lines, as it gave it
   // At once, the last words go out as the visit lets go of the line, never waited for here.
   if (ending == Ending::kInOrder) Flush();
   throw ProgramEnd{status, ending};

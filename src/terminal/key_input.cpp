@@ -45,9 +45,10 @@ void KeyInput::WaitForKey(std::string_view echo, bool drop_type_ahead) {
       // Keys already read come first; the line is read only for more. A caller who sends
       // faster than the game takes keys waits on the line, not in the door's memory.
       remote = caller_.TakeKey(io_.clock.Monotonic());
-      if (remote.empty() && line_.Receive()) {
-        terminal_.TakeNews();
-        remote = caller_.TakeKey(io_.clock.Monotonic());
+      if (remote.empty()) {
+        const bool received = line_.Receive();
+        terminal_.TakeNews();  // a pseudo-terminal's new size comes with no byte
+        if (received) remote = caller_.TakeKey(io_.clock.Monotonic());
       }
     }
     key = Upper(local + remote);

@@ -73,6 +73,12 @@ void Screens::Ask(std::string_view question) {
   utf8_ = utf8;
 }
 
+void Screens::WrapLines(bool on) {
+  if (on == wraps_) return;
+  wraps_ = on;
+  Aside(on ? "\x1b[?7h" : "\x1b[?7l");
+}
+
 void Screens::WriteWithin(double seconds) {
   limit_now_ = seconds;
   try {

@@ -58,6 +58,12 @@ class Screens {
   // The same, the caller's part given at most `seconds` (the last words of an abrupt end).
   void WriteWithin(double seconds);
 
+  // Whether the caller's terminal wraps a line at its window's edge (as it does at first) or cuts
+  // it there: cut while the window is narrower than the screens, so that each row stays in its
+  // row. Wrapping is given back when the program ends.
+  void WrapLines(bool on);
+  bool WrapsLines() const { return wraps_; }
+
   // The caller's screen takes UTF-8 from now on (or code page 437).
   void UseUtf8(bool utf8) { utf8_ = utf8; }
 
@@ -85,6 +91,7 @@ class Screens {
   std::function<double()> write_limit_;
   double limit_now_ = -1;  // a write's limit set for this once (WriteWithin); negative for none
   bool utf8_ = false;      // the caller's screen takes UTF-8
+  bool wraps_ = true;      // the caller's terminal wraps lines
   CallerTextEncoder utf8_text_;  // and this makes it
   std::string translated_;       // the caller's bytes in UTF-8; kept for its capacity
   std::string to_caller_;

@@ -10,17 +10,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/platform.h"
+
 struct telnet_t;
 union telnet_event_t;
 
 namespace corvreel {
-
-// The caller's window as telnet's window-size option tells it (0 where the client does not say).
-struct WindowSize {
-  int columns = 0;
-  int rows = 0;
-  bool operator==(const WindowSize&) const = default;
-};
 
 // Who speaks telnet on the line. The door agrees to the options it uses. A front end's name
 // question, asked before the door begins on the same connection, offers echo and suppressed

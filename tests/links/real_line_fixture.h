@@ -99,12 +99,12 @@ class DoorProcess {
     if (pidfd_ >= 0) close(pidfd_);
   }
 
-  // On a new pseudo-terminal in its default cooked mode, as a BBS runs a door; returns the
-  // caller's end (the master).
-  int StartOnPseudoTerminal() {
+  // On a new pseudo-terminal in its default cooked mode, as a BBS runs a door, sized as `window`
+  // says (none: unsized, 0x0); returns the caller's end (the master).
+  int StartOnPseudoTerminal(const winsize* window = nullptr) {
     int master = -1;
     const int errors = Open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC);
-    pid_ = forkpty(&master, nullptr, nullptr, nullptr);
+    pid_ = forkpty(&master, nullptr, nullptr, window);
     if (pid_ == 0) {
       dup2(errors, STDERR_FILENO);
       Exec();
@@ -241,6 +241,9 @@ class Terminal {
   }
 
   void Press(char key) { Send(std::string(1, key)); }
+
+  // Await looks only in what comes from now on.
+  void Mark() { seen_ = received.size(); }
 
   // Sends the bytes in one write, as a client sends a line or a paste.
   void Send(const std::string& bytes) {

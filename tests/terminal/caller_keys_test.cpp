@@ -107,58 +107,108 @@ TEST_F(TelnetDoorTest, TheDoorOffersCharacterModeWithItsFirstBytes) {
             "A");
 }
 
-// The window sizes a telnet client tells, one after another: a window smaller than 80x24 is
-// said once a visit, in plain text; a size of 80x24 or more told after the first (a window grown
-// back, or the same size told again as the web page tells it when a phone turns), and the screen
-// in view is drawn again.
-TEST_F(TelnetDoorTest, AWindowTooSmallIsSaidOnceAndALargeOneToldAgainDrawsTheScreenAgain) {
+// Whether the caller's terminal wraps lines after `sent`: the last of the door's switches.
+bool WrapsAfter(const std::string& sent, bool before) {
+  const std::size_t off = sent.rfind("\x1b[?7l");
+  const std::size_t on = sent.rfind("\x1b[?7h");
+  if (off == std::string::npos && on == std::string::npos) return before;
+  return off == std::string::npos || (on != std::string::npos && on > off);
+}
+
+// The telnet option that tells a window's size (NAWS), as a client sends it.
+std::string Naws(int columns, int rows) {
+  const char naws[] = {'\xff',
+                       '\xfa',
+                       31,
+                       static_cast<char>(columns >> 8),
+                       static_cast<char>(columns & 0xFF),
+                       static_cast<char>(rows >> 8),
+                       static_cast<char>(rows & 0xFF),
+                       '\xff',
+                       '\xf0'};
+  return std::string(naws, sizeof naws);
+}
+
+// The window sizes a caller's window has, one after another, as a telnet client tells them or
+// as the pseudo-terminal the line is on knows them: a window smaller than 80x24 is said once a
+// visit, in plain text (wrapped, every word shown); a narrower one cuts the rows at its edge
+// instead of wrapping them, and the screen in view is drawn again so cut; a size of 80x24 or
+// more told after the first (a window grown back, or the same size told again as the web page
+// tells it when a phone turns) has lines wrap again and the screen in view drawn again whole.
+TEST_F(DoorTest, AWindowTooSmallIsSaidOnceAndALargeOneToldAgainDrawsTheScreenAgain) {
   struct Step {
     int columns, rows;
-    bool told, redrawn;
+    bool told, redrawn, wraps;
   };
   struct Case {
     const char* name;
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"80x24", {{80, 24, false, false}}},
-      {"larger", {{132, 50, false, false}}},
-      {"narrower", {{70, 24, true, false}}},
-      {"shorter", {{80, 23, true, false}}},
+      {"80x24", {{80, 24, false, false, true}}},
+      {"larger", {{132, 50, false, false, true}}},
+      {"narrower", {{70, 24, true, true, false}}},
+      {"shorter", {{80, 23, true, false, true}}},
       {"smaller, smaller still, back",
-       {{70, 20, true, false}, {60, 20, false, false}, {80, 24, false, true}}},
+       {{70, 20, true, true, false}, {60, 20, false, false, false}, {80, 24, false, true, true}}},
       {"small twice: said once",
-       {{70, 20, true, false}, {80, 25, false, true}, {40, 10, false, false}}},
-      {"no size told (0x0)", {{0, 0, false, false}}},
-      {"80x25 told again (a phone turned)", {{80, 25, false, false}, {80, 25, false, true}}},
-      {"larger, then 80x24", {{132, 50, false, false}, {80, 24, false, true}}},
+       {{70, 20, true, true, false}, {80, 25, false, true, true}, {40, 10, false, true, false}}},
+      {"shorter, then narrower", {{80, 20, true, false, true}, {64, 20, false, true, false}}},
+      {"no size told (0x0)", {{0, 0, false, false, true}}},
+      {"80x25 told again (a phone turned)",
+       {{80, 25, false, false, true}, {80, 25, false, true, true}}},
+      {"larger, then 80x24", {{132, 50, false, false, true}, {80, 24, false, true, true}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Door fresh{state, machine.Remote(), dir};
-    fresh.SendText("\x1b[2J\x1b[1;37;40mTHE SCREEN");
-    fresh.Flush();
-    machine.link.sent.clear();
-    for (const Step& step : c.steps) {
-      const char naws[] = {'\xff',
-                           '\xfa',
-                           31,
-                           static_cast<char>(step.columns >> 8),
-                           static_cast<char>(step.columns & 0xFF),
-                           static_cast<char>(step.rows >> 8),
-                           static_cast<char>(step.rows & 0xFF),
-                           '\xff',
-                           '\xf0'};
-      machine.link.waiting.append(naws, sizeof naws);
-      machine.input.Remote("k", 0.1);
-      fresh.GetKey("N");
+  for (const bool telnet : {true, false}) {
+    machine.link.telnet = telnet;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (telnet ? " told by telnet" : " known to the line"));
+      Door fresh{state, machine.Remote(), dir};
+      fresh.SendText("\x1b[2J\x1b[1;37;40mTHE SCREEN");
       fresh.Flush();
-      const std::string& sent = machine.link.sent;
-      EXPECT_EQ(sent.find(kSmallWindowNotice) != std::string::npos, step.told) << step.columns;
-      EXPECT_EQ(sent == "\x1b[0m\x1b[2J\x1b[2J\x1b[1;37;40mTHE SCREEN", step.redrawn) << sent;
+      machine.link.sent.clear();
+      bool wraps = true;
+      for (const Step& step : c.steps) {
+        if (telnet) {
+          machine.link.waiting += Naws(step.columns, step.rows);
+        } else {
+          machine.link.window = WindowSize{step.columns, step.rows};
+        }
+        machine.input.Remote("k", 0.1);
+        fresh.GetKey("N");
+        fresh.Flush();
+        const std::string& sent = machine.link.sent;
+        EXPECT_EQ(sent.find(kSmallWindowNotice) != std::string::npos, step.told) << step.columns;
+        // Drawn again after its rows were cut or wrapped as the window says.
+        const std::size_t redrawn = sent.find("\x1b[0m\x1b[2J\x1b[2J\x1b[1;37;40mTHE SCREEN");
+        EXPECT_EQ(redrawn != std::string::npos, step.redrawn) << sent;
+        if (redrawn != std::string::npos)
+          EXPECT_EQ(WrapsAfter(sent.substr(0, redrawn), wraps), step.wraps);
+        wraps = WrapsAfter(sent, wraps);
+        EXPECT_EQ(wraps, step.wraps) << sent;
+        machine.link.sent.clear();
+      }
+      // The BBS gets its terminal back wrapping lines.
+      EXPECT_THROW(fresh.EndProgram(), ProgramEnd);
+      EXPECT_TRUE(WrapsAfter(machine.link.sent, wraps));
       machine.link.sent.clear();
     }
   }
+}
+
+// Telnet's size wins over the one the line's terminal knows (a telnet client behind a
+// pseudo-terminal the BBS left unsized or sized wrongly), from the first it tells.
+TEST_F(TelnetDoorTest, TheSizeTelnetTellsWinsOverTheLines) {
+  Forget();
+  machine.link.window = WindowSize{64, 25};
+  machine.link.waiting = Naws(80, 25);
+  machine.input.Remote("k", 0.1);
+  door.GetKey("N");
+  machine.link.window = WindowSize{40, 25};
+  machine.input.Remote("k", 0.1);
+  door.GetKey("N");
+  EXPECT_EQ(Caller().find(kSmallWindowNotice), std::string::npos);
+  EXPECT_EQ(Caller().find("\x1b[?7l"), std::string::npos);
 }
 
 TEST_F(TelnetDoorTest, NegotiationIsNoKeyAndIsAnswered) {

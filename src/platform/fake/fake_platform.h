@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -93,6 +94,9 @@ class FakeLink : public Link {
   void Close() override { closed = true; }
   bool SpeaksTelnet() override { return telnet; }
   std::string Name() override { return name; }
+  std::optional<WindowSize> TakeWindowSize() override {
+    return std::exchange(window, std::nullopt);
+  }
 
   std::string sent;  // every byte the caller received
   int writes = 0;    // Write calls, one per system call on a real line
@@ -110,6 +114,8 @@ class FakeLink : public Link {
   void ThrowIfCarrierLost() const;
   bool telnet = false;  // the door speaks telnet on this line
   std::string name = "FAKE";
+  std::optional<WindowSize>
+      window;  // a size the line's terminal tells next, as a pseudo-terminal does
 };
 
 class FakeConsole : public Console {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/caller_gone.h"
+#include "platform/linux/terminal_window.h"
 #include "platform/platform.h"
 
 namespace corvreel::linux_platform {
@@ -33,6 +34,8 @@ class CallerLine : public Link {
   std::size_t Waiting() final;
   std::string Read(std::size_t n) final;
   void LimitWrites(double seconds) final { write_limit_seconds_ = seconds; }
+  // The window of the terminal the line is on, when it is one.
+  std::optional<WindowSize> TakeWindowSize() final { return window_.Take(WatchFd()); }
 
   // The descriptor the waiter polls for the caller's bytes and for the line's end.
   virtual int WatchFd() const = 0;
@@ -79,6 +82,7 @@ class CallerLine : public Link {
   std::string name_;
   std::optional<GoneCause> gone_;
   double write_limit_seconds_ = 0;  // a whole write's longest time; 0 for none
+  TerminalWindow window_;
 };
 
 // Why the caller's line at `fd` is gone, from what poll() said of it: closed for an end of its

@@ -142,12 +142,18 @@ class LinuxSpeaker : public Speaker {
 };
 
 // SIGHUP and SIGTERM (how a BBS says the caller hung up) and SIGINT are noted and wake every
-// wait; SIGPIPE is ignored; fatal signals give the terminals and the BBS's socket settings back
-// before the program dies, as an ordinary exit does.
+// wait; SIGWINCH (the caller's window changed) is counted and wakes the wait; SIGPIPE is ignored;
+// fatal signals give the terminals and the BBS's socket settings back before the program dies, as
+// an ordinary exit does.
 void InstallSignalHandlers();
 // True once a hang-up signal has arrived.
 bool HangupReceived();
 // The read end of the pipe that a signal writes to, for poll().
 int SignalFd();
+// Empties that pipe after a wait it woke, unless a hang-up arrived: a hang-up's byte stays, so
+// that every wait after it ends at once.
+void TakeSignals();
+// How many SIGWINCH signals have arrived.
+unsigned long WindowChanges();
 
 }  // namespace corvreel::linux_platform

@@ -41,6 +41,7 @@ void LinuxWaiter::Poll(double seconds, Watch watch) {
     const double wait = asking ? look : left;
     const int milliseconds = wait > 0 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0;
     const int woke = poll(fds, count, milliseconds);
+    TakeSignals();  // a window's change woke it, or nothing did: the pipe is read empty
     if (HangupReceived()) HungUp();
     // A sysop's terminal that went away would wake every wait at once: stop watching it, and
     // the visit goes on until the caller (or the idle time-out) ends it.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@ namespace corvreel::linux_platform {
 namespace {
 
 volatile std::sig_atomic_t hangup = 0;
+volatile std::sig_atomic_t window_changes = 0;
 int signal_pipe[2] = {-1, -1};
 
 // Terminals in raw mode, for a signal handler to give back. Few fit; the program uses two.
@@ -22,12 +24,23 @@ struct SavedTerminal {
 };
 SavedTerminal saved[4];
 
-void NoteHangup(int) {
-  hangup = 1;
+void WakeTheWait() {
   if (signal_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] ssize_t ignored = write(signal_pipe[1], &byte, 1);
   }
+}
+
+void NoteHangup(int) {
+  hangup = 1;
+  WakeTheWait();
+}
+
+void NoteWindowChange(int) {
+  const int saved_errno = errno;
+  window_changes = window_changes + 1;
+  WakeTheWait();
+  errno = saved_errno;
 }
 
 void RestoreTerminals() {
@@ -59,6 +72,10 @@ void InstallSignalHandlers() {
   action.sa_handler = NoteHangup;
   sigemptyset(&action.sa_mask);
   for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
+  // A window changed ends no system call: it only wakes the wait, which reads the new size.
+  action.sa_handler = NoteWindowChange;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   // A file-size limit (ulimit -f) reached by a write: the write fails with EFBIG instead, which
   // is the disk-full failure, reported with the terminal given back and nothing half-written.
@@ -75,6 +92,17 @@ bool HangupReceived() {
 
 int SignalFd() {
   return signal_pipe[0];
+}
+
+void TakeSignals() {
+  if (hangup != 0 || signal_pipe[0] < 0) return;
+  char bytes[64];
+  while (read(signal_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+unsigned long WindowChanges() {
+  return static_cast<unsigned long>(window_changes);
 }
 
 RawMode::RawMode(int fd) : fd_(fd) {
