@@ -7,9 +7,10 @@ RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.
 Benchmark's JSON), idle.json and stdio_spin.json (from visit.py), socket_idle.json (from
 socket_link.py), startup.json, memory.json, latency.json and syscalls.json (from ratios.py: each
 against its baselines), nodes_idle.json (from nodes.py), nodes_saving.json, hang_up_saves.json
-and kills.json (from bench_nodes), gone.json (from gone_caller.py), web_first_screen.json (from
-web_first_screen.mjs) and crowd_PLACE_DISK_CALLERS.json (from crowd.py); a file that is missing
-or holds an error shows as "not measured" with its reason.
+and kills.json (from bench_nodes), gone.json (from gone_caller.py), carrier_drop.json (from
+carrier_drop.py), web_first_screen.json (from web_first_screen.mjs) and
+crowd_PLACE_DISK_CALLERS.json (from crowd.py); a file that is missing or holds an error shows as
+"not measured" with its reason.
 """
 
 import json
@@ -289,15 +290,16 @@ def main():
                 and e["records_wrong_count"] == 0 and list(e["exit_statuses"]) == ["0"])
 
     gone = load(folder, "gone.json")
-    cases = [(when, line) for line in ("loopback", "2400") for when in ("waiting", "writing",
-                                                                          "spinning")]
+    cases = [(when, line) for line in ("loopback", "2400")
+             for when in ("waiting", "writing", "spinning", "long")]
 
     def found(e, case):
         return e.get("%s_%s" % case, {}).get("seconds")
 
     row("a caller who vanishes (every packet of its side dropped) while the door waits for a key, "
-        "writes (4 KiB send buffer) and is mid-spin, on the loopback and at 2400 bit/s (veth, tc "
-        "tbf, a 30-s queue): seconds to the door's end, the slowest × the 60-s goal", gone,
+        "writes (4 KiB send buffer), is mid-spin and 1 s into a long screen (H), on the loopback "
+        "and at 2400 bit/s (veth, tc tbf, a 30-s queue): seconds to the door's end, the slowest × "
+        "the 60-s goal", gone,
         lambda e: ("not measured: " + e["skipped"]) if "skipped" in e else
         "**%.2f×**; %s; reported as %s" % (
             max(found(e, c) or 1e9 for c in cases) / 60.0,
@@ -324,6 +326,45 @@ def main():
             e["slow"]["kept_seconds"] / e["slow"]["bound_seconds"], e["slow"]["kept_seconds"],
             e["slow"]["bound_seconds"], "still there" if e["slow"]["still_there"] else "ended"),
         "kept to the bound", lambda e: "skipped" not in e and e["slow"]["still_there"])
+
+    carrier = load(folder, "carrier_drop.json")
+    drops = ("bank", "waiting", "spinning", "long")
+
+    def kept(e):
+        return "%s, %s of %s spins saved" % (e.get("cause", "no report").split(" / ")[-1],
+                                             e.get("spins_saved"), e.get("spins_played"))
+
+    row("a serial caller whose carrier drops (a pseudo-terminal with a modem's lines) at the bank, "
+        "at the machine's key wait, mid-spin and 1 s after H: seconds to the door's end, the "
+        "slowest × the 2-s goal", carrier,
+        lambda e: "**%.2f×**; %s" % (
+            max(e[d]["seconds"] or 1e9 for d in drops) / 2.0,
+            "; ".join("%s %.1f s (exit %s, %s)" % (d, e[d]["seconds"] or 0, e[d].get("exit"),
+                                                   kept(e[d])) for d in drops)),
+        "< 2 s each, error 99 carrier lost, the spins played saved",
+        lambda e: all((e[d]["seconds"] or 1e9) < 2 and e[d].get("error") == 99 and
+                      "carrier lost" in e[d].get("cause", "") and
+                      e[d]["spins_saved"] == e[d]["spins_played"] for d in drops))
+    row("a serial caller who stops reading from the pull of the handle, pressing keys: seconds to "
+        "the door's end with a modem's carrier up × the 300-s idle limit, and on a line with no "
+        "modem lines × the 7-s wait", carrier,
+        lambda e: "**%.2f×** (%.1f s; %s), **%.2f×** (%.1f s; %s)" % (
+            (e["stopped_modem"]["seconds"] or 0) / 300.0, e["stopped_modem"]["seconds"] or 0,
+            kept(e["stopped_modem"]), (e["stopped_bare"]["seconds"] or 0) / 7.0,
+            e["stopped_bare"]["seconds"] or 0, kept(e["stopped_bare"])),
+        "kept to the idle limit and 7 s past the stall; stopped reading, the spin saved",
+        lambda e: all(e[s].get("error") == 99 and "stopped reading" in e[s].get("cause", "") and
+                      e[s]["spins_saved"] == e[s]["spins_played"]
+                      for s in ("stopped_modem", "stopped_bare")))
+    row("F2 on the sysop's keyboard at the machine, 1 s and 0.2 s after the serial caller's carrier "
+        "dropped, and with it up: seconds to the door's end", carrier,
+        lambda e: "; ".join("%s %.1f s (exit %s, %s)" % (
+            f, e[f]["seconds"] or 0, e[f].get("exit"),
+            "saved" if e[f]["saved"] else "nothing saved") for f in ("f2_dead", "f2_dead_soon",
+                                                                     "f2_live")),
+        "at once (< 1 s), exit 0, nothing saved",
+        lambda e: all((e[f]["seconds"] or 1e9) < 1 and e[f].get("exit") == 0 and not e[f]["saved"]
+                      for f in ("f2_dead", "f2_dead_soon", "f2_live")))
 
     league_sync = load(folder, "league_sync.json")
     league_hub = load(folder, "league_hub.json")
