@@ -18,12 +18,14 @@ has a modem's lines, the carrier up until the bench drops it; without, it has no
                   carrier dropped at the machine's key wait, after a spin played; seconds from
                   the drop
   f2_dead_soon    the same 0.2 s after the drop, before the door's next look at the carrier
+  f2_at_drop      the same as the carrier drops
   f2_live         F2 at the machine's key wait, the carrier up
 
-After a drop the caller's end is read and thrown away, as a modem drains its port into a line
-that is gone. For each: the seconds, the door's exit status, whether the record was saved and
-how (cash, spins, today's spins, day), the spins played and those the record holds, the last report's error
-number and cause, and whether the sysop's screen shows a fatal error. Prints one JSON object.
+Every visit withdraws $500 and bets $10 a spin. After a drop the caller's end is read and thrown
+away, as a modem drains its port into a line that is gone. For each: the seconds, the door's
+exit status, whether the record was saved and how (cash, spins, today's spins, day), the spins
+played and those the record holds, the last report's error number and cause, and whether the
+sysop's screen shows a fatal error. Prints one JSON object.
 """
 
 import datetime
@@ -151,21 +153,27 @@ class SerialVisit(hostile_caller.Visit):
             self.expect(prompt)
             self.client.sendall(keys)
         self.expect(MACHINE)
-        self.client.sendall(b"M")  # the largest bet, kept for every spin after
+        self.bet()
+
+    def bet(self):
+        """A bet of $10, kept for every spin after: a lost spin leaves cash for the next."""
+        self.client.sendall(b"B")
+        self.drain(1.0)
+        self.client.sendall(b"10\r")
         self.expect(MACHINE)
         self.drain(1.0)
 
-    def spin(self):
+    def spin(self, quiet=2.0):
         """Pulls the handle and waits for the machine's key wait after the spin; a key wait that
-        does not come within 2 s of quiet is an event's box, answered N until the machine is
-        back (a key typed in the box's pause is dropped)."""
+        does not come within `quiet` seconds of nothing sent is an event's box, answered N until
+        the machine is back (a key typed in the box's pause is dropped)."""
         self.client.sendall(b"\r")
         self.spins += 1
         deadline = time.perf_counter() + STEP_TIMEOUT
         while MACHINE not in self.output:
             if time.perf_counter() > deadline:
                 raise RuntimeError("the machine never came back after a spin")
-            if not self.read(2.0):
+            if not self.read(quiet):
                 self.client.sendall(b"N")
         self.output.clear()
         self.drain(1.0)
@@ -294,6 +302,7 @@ def main():
     figures["stopped_bare"] = lambda: stopped(binary, assets, None)
     figures["f2_dead"] = lambda: f2(binary, assets, shim, 1.0)
     figures["f2_dead_soon"] = lambda: f2(binary, assets, shim, 0.2)
+    figures["f2_at_drop"] = lambda: f2(binary, assets, shim, 0.0)
     figures["f2_live"] = lambda: f2(binary, assets, shim, None)
     chosen = [name for name in figures if not only or name in only]
     print(json.dumps({name: figures[name]() for name in chosen}))

@@ -356,15 +356,15 @@ def main():
         lambda e: all(e[s].get("error") == 99 and "stopped reading" in e[s].get("cause", "") and
                       e[s]["spins_saved"] == e[s]["spins_played"]
                       for s in ("stopped_modem", "stopped_bare")))
-    row("F2 on the sysop's keyboard at the machine, 1 s and 0.2 s after the serial caller's carrier "
-        "dropped, and with it up: seconds to the door's end", carrier,
+    f2s = ("f2_dead", "f2_dead_soon", "f2_at_drop", "f2_live")
+    row("F2 on the sysop's keyboard at the machine, 1 s, 0.2 s and no time after the serial "
+        "caller's carrier dropped, and with it up: seconds to the door's end", carrier,
         lambda e: "; ".join("%s %.1f s (exit %s, %s)" % (
             f, e[f]["seconds"] or 0, e[f].get("exit"),
-            "saved" if e[f]["saved"] else "nothing saved") for f in ("f2_dead", "f2_dead_soon",
-                                                                     "f2_live")),
+            "saved" if e[f]["saved"] else "nothing saved") for f in f2s),
         "at once (< 1 s), exit 0, nothing saved",
         lambda e: all((e[f]["seconds"] or 1e9) < 1 and e[f].get("exit") == 0 and not e[f]["saved"]
-                      for f in ("f2_dead", "f2_dead_soon", "f2_live")))
+                      for f in f2s))
 
     league_sync = load(folder, "league_sync.json")
     league_hub = load(folder, "league_hub.json")
