@@ -32,7 +32,6 @@ import datetime
 import json
 import os
 import pty
-import select
 import shutil
 import subprocess
 import sys

@@ -329,40 +329,37 @@ def main():
 
     carrier = load(folder, "carrier_drop.json")
     drops = ("bank", "waiting", "spinning", "long")
+    stops = ("stopped_modem", "stopped_bare")
+    f2s = ("f2_dead", "f2_dead_soon", "f2_at_drop", "f2_live")
 
-    def kept(e):
-        return "%s, %s of %s spins saved" % (e.get("cause", "no report").split(" / ")[-1],
-                                             e.get("spins_saved"), e.get("spins_played"))
+    def ends(e, names):
+        return "; ".join("%s %.1f s (exit %s, %s, %s of %s spins saved)" % (
+            n, e[n]["seconds"] or 0, e[n].get("exit"), e[n].get("cause", "no report").split(
+                " / ")[-1], e[n]["spins_saved"], e[n]["spins_played"]) for n in names)
+
+    def kept_all(e, names, cause):
+        return all(e[n].get("error") == 99 and cause in e[n].get("cause", "") and
+                   e[n]["spins_saved"] == e[n]["spins_played"] for n in names)
 
     row("a serial caller whose carrier drops (a pseudo-terminal with a modem's lines) at the bank, "
         "at the machine's key wait, mid-spin and 1 s after H: seconds to the door's end, the "
         "slowest × the 2-s goal", carrier,
-        lambda e: "**%.2f×**; %s" % (
-            max(e[d]["seconds"] or 1e9 for d in drops) / 2.0,
-            "; ".join("%s %.1f s (exit %s, %s)" % (d, e[d]["seconds"] or 0, e[d].get("exit"),
-                                                   kept(e[d])) for d in drops)),
+        lambda e: "**%.2f×**; %s" % (max(e[d]["seconds"] or 1e9 for d in drops) / 2.0,
+                                      ends(e, drops)),
         "< 2 s each, error 99 carrier lost, the spins played saved",
-        lambda e: all((e[d]["seconds"] or 1e9) < 2 and e[d].get("error") == 99 and
-                      "carrier lost" in e[d].get("cause", "") and
-                      e[d]["spins_saved"] == e[d]["spins_played"] for d in drops))
+        lambda e: all((e[d]["seconds"] or 1e9) < 2 for d in drops) and
+        kept_all(e, drops, "carrier lost"))
     row("a serial caller who stops reading from the pull of the handle, pressing keys: seconds to "
         "the door's end with a modem's carrier up × the 300-s idle limit, and on a line with no "
         "modem lines × the 7-s wait", carrier,
-        lambda e: "**%.2f×** (%.1f s; %s), **%.2f×** (%.1f s; %s)" % (
-            (e["stopped_modem"]["seconds"] or 0) / 300.0, e["stopped_modem"]["seconds"] or 0,
-            kept(e["stopped_modem"]), (e["stopped_bare"]["seconds"] or 0) / 7.0,
-            e["stopped_bare"]["seconds"] or 0, kept(e["stopped_bare"])),
+        lambda e: "**%.2f×**, **%.2f×**; %s" % ((e["stopped_modem"]["seconds"] or 0) / 300.0,
+                                                (e["stopped_bare"]["seconds"] or 0) / 7.0,
+                                                ends(e, stops)),
         "kept to the idle limit and 7 s past the stall; stopped reading, the spin saved",
-        lambda e: all(e[s].get("error") == 99 and "stopped reading" in e[s].get("cause", "") and
-                      e[s]["spins_saved"] == e[s]["spins_played"]
-                      for s in ("stopped_modem", "stopped_bare")))
-    f2s = ("f2_dead", "f2_dead_soon", "f2_at_drop", "f2_live")
+        lambda e: kept_all(e, stops, "stopped reading"))
     row("F2 on the sysop's keyboard at the machine, 1 s, 0.2 s and no time after the serial "
         "caller's carrier dropped, and with it up: seconds to the door's end", carrier,
-        lambda e: "; ".join("%s %.1f s (exit %s, %s)" % (
-            f, e[f]["seconds"] or 0, e[f].get("exit"),
-            "saved" if e[f]["saved"] else "nothing saved") for f in f2s),
-        "at once (< 1 s), exit 0, nothing saved",
+        lambda e: ends(e, f2s), "at once (< 1 s), exit 0, nothing saved",
         lambda e: all((e[f]["seconds"] or 1e9) < 1 and e[f].get("exit") == 0 and not e[f]["saved"]
                       for f in f2s))
 
