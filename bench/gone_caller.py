@@ -17,6 +17,8 @@ and the caller takes $100 to the machines over the slow line.
             the door is in a write the line cannot take
   spinning  the caller vanishes as a spin's frames begin to come, with the system's buffers:
             the door has handed the spin to the system and paces its animation
+  long      the caller presses H and vanishes 1 s into the instructions (4 KB: 14 s at 2400
+            bit/s, more behind a deep queue): the door has a long screen in flight
   stopped   (loopback) the caller sends 1 MiB of keys the bank's field refuses and reads nothing,
             through 4 KiB windows, while its side still acknowledges: seconds it is kept
   slow      (loopback) the caller reads 30 bytes a second through a 1 KiB receive buffer:
@@ -40,7 +42,8 @@ from hostile_caller import Visit
 
 # At 2400 bit/s a screen takes tens of seconds.
 hostile_caller.STEP_TIMEOUT = 120.0
-GONE_BOUND = 180.0
+# Behind a deep queue (QUEUE=200000: 11 minutes of it) a door may hold the node for minutes.
+GONE_BOUND = 300.0
 STOPPED_BOUND = 400.0
 SLOW_BOUND = 120.0
 MIB = 1 << 20
@@ -147,25 +150,35 @@ def to_the_machine(visit):
     visit.drain(3.0)
 
 
-def ended(visit, started, bound):
-    """Seconds from `started` to the door's end, its status and its report's cause."""
+def report(folder):
+    """The error number and cause of the last report in `folder`'s Dorerror.dat, if any."""
+    result = {}
     try:
-        visit.process.wait(bound)
-    except subprocess.TimeoutExpired:
-        return {"seconds": None, "still_there_after": bound}
-    result = {"seconds": round(time.perf_counter() - started, 1),
-              "exit": visit.process.returncode, "cause": ""}
-    try:
-        with open(os.path.join(visit.dir, "Dorerror.dat"), "rb") as log:
+        with open(os.path.join(folder, "Dorerror.dat"), "rb") as log:
             lines = log.read().decode("cp437").splitlines()
     except OSError:
         return result
     errors = [line for line in lines if line.startswith("ERROR:") and "DEV: " in line]
     words = [line for line in lines if line.startswith("WHAT: ")]
     if errors:
+        result["error"] = int(errors[-1].split()[1])
         result["cause"] = errors[-1].split("DEV: ")[1].split(" MSR:")[0]
     if words:
-        result["cause"] += " / " + words[-1][len("WHAT: "):].split("  AT:")[0]
+        result["cause"] = result.get("cause", "") + " / " + words[-1][len("WHAT: "):].split(
+            "  AT:")[0]
+    return result
+
+
+def ended(visit, started, bound):
+    """Seconds from `started` to the door's end, its status, and its report's error number and
+    cause."""
+    try:
+        visit.process.wait(bound)
+    except subprocess.TimeoutExpired:
+        return {"seconds": None, "still_there_after": bound}
+    result = {"seconds": round(time.perf_counter() - started, 1),
+              "exit": visit.process.returncode, "cause": ""}
+    result.update(report(visit.dir))
     return result
 
 
@@ -177,7 +190,13 @@ def gone(binary, assets, slow, when):
         if slow:
             line.shape()
         to_the_machine(visit)
-        if when != "waiting":
+        if when == "long":
+            visit.client.sendall(b"H")
+            visit.expect(b"\x1b[1;37;44m")  # the screen file's colours: its first line comes
+            until = time.perf_counter() + 1.0
+            while time.perf_counter() < until:
+                visit.read(until - time.perf_counter(), keep=False)
+        elif when != "waiting":
             visit.client.sendall(b"\r")  # the handle is pulled
             visit.expect(b"\x1b[")
         line.vanish()
@@ -237,7 +256,7 @@ def main():
         return
     figures = {}
     for slow in (False, True):
-        for when in ("waiting", "writing", "spinning"):
+        for when in ("waiting", "writing", "spinning", "long"):
             figures["%s_%s" % (when, "2400" if slow else "loopback")] = (
                 lambda slow=slow, when=when: gone(binary, assets, slow, when))
     figures["stopped"] = lambda: stopped(binary, assets)

@@ -7,9 +7,10 @@ RESULTS_DIR holds spin.json, players.json, caller_input.json and caller_charset.
 Benchmark's JSON), idle.json and stdio_spin.json (from visit.py), socket_idle.json (from
 socket_link.py), startup.json, memory.json, latency.json and syscalls.json (from ratios.py: each
 against its baselines), nodes_idle.json (from nodes.py), nodes_saving.json, hang_up_saves.json
-and kills.json (from bench_nodes), gone.json (from gone_caller.py), web_first_screen.json (from
-web_first_screen.mjs) and crowd_PLACE_DISK_CALLERS.json (from crowd.py); a file that is missing
-or holds an error shows as "not measured" with its reason.
+and kills.json (from bench_nodes), gone.json (from gone_caller.py), carrier_drop.json (from
+carrier_drop.py), web_first_screen.json (from web_first_screen.mjs) and
+crowd_PLACE_DISK_CALLERS.json (from crowd.py); a file that is missing or holds an error shows as
+"not measured" with its reason.
 """
 
 import json
@@ -294,15 +295,16 @@ def main():
                 and e["records_wrong_count"] == 0 and list(e["exit_statuses"]) == ["0"])
 
     gone = load(folder, "gone.json")
-    cases = [(when, line) for line in ("loopback", "2400") for when in ("waiting", "writing",
-                                                                          "spinning")]
+    cases = [(when, line) for line in ("loopback", "2400")
+             for when in ("waiting", "writing", "spinning", "long")]
 
     def found(e, case):
         return e.get("%s_%s" % case, {}).get("seconds")
 
     row("a caller who vanishes (every packet of its side dropped) while the door waits for a key, "
-        "writes (4 KiB send buffer) and is mid-spin, on the loopback and at 2400 bit/s (veth, tc "
-        "tbf, a 30-s queue): seconds to the door's end, the slowest × the 60-s goal", gone,
+        "writes (4 KiB send buffer), is mid-spin and 1 s into a long screen (H), on the loopback "
+        "and at 2400 bit/s (veth, tc tbf, a 30-s queue): seconds to the door's end, the slowest × "
+        "the 60-s goal", gone,
         lambda e: ("not measured: " + e["skipped"]) if "skipped" in e else
         "**%.2f×**; %s; reported as %s" % (
             max(found(e, c) or 1e9 for c in cases) / 60.0,
@@ -329,6 +331,42 @@ def main():
             e["slow"]["kept_seconds"] / e["slow"]["bound_seconds"], e["slow"]["kept_seconds"],
             e["slow"]["bound_seconds"], "still there" if e["slow"]["still_there"] else "ended"),
         "kept to the bound", lambda e: "skipped" not in e and e["slow"]["still_there"])
+
+    carrier = load(folder, "carrier_drop.json")
+    drops = ("bank", "waiting", "spinning", "long")
+    stops = ("stopped_modem", "stopped_bare")
+    f2s = ("f2_dead", "f2_dead_soon", "f2_at_drop", "f2_live")
+
+    def ends(e, names):
+        return "; ".join("%s %.1f s (exit %s, %s, %s of %s spins saved)" % (
+            n, e[n]["seconds"] or 0, e[n].get("exit"), e[n].get("cause", "no report").split(
+                " / ")[-1], e[n]["spins_saved"], e[n]["spins_played"]) for n in names)
+
+    def kept_all(e, names, cause):
+        return all(e[n].get("error") == 99 and cause in e[n].get("cause", "") and
+                   e[n]["spins_saved"] == e[n]["spins_played"] for n in names)
+
+    row("a serial caller whose carrier drops (a pseudo-terminal with a modem's lines) at the bank, "
+        "at the machine's key wait, mid-spin and 1 s after H: seconds to the door's end, the "
+        "slowest × the 2-s goal", carrier,
+        lambda e: "**%.2f×**; %s" % (max(e[d]["seconds"] or 1e9 for d in drops) / 2.0,
+                                      ends(e, drops)),
+        "< 2 s each, error 99 carrier lost, the spins played saved",
+        lambda e: all((e[d]["seconds"] or 1e9) < 2 for d in drops) and
+        kept_all(e, drops, "carrier lost"))
+    row("a serial caller who stops reading from the pull of the handle, pressing keys: seconds to "
+        "the door's end with a modem's carrier up × the 300-s idle limit, and on a line with no "
+        "modem lines × the 7-s wait", carrier,
+        lambda e: "**%.2f×**, **%.2f×**; %s" % ((e["stopped_modem"]["seconds"] or 0) / 300.0,
+                                                (e["stopped_bare"]["seconds"] or 0) / 7.0,
+                                                ends(e, stops)),
+        "kept to the idle limit and 7 s past the stall; stopped reading, the spin saved",
+        lambda e: kept_all(e, stops, "stopped reading"))
+    row("F2 on the sysop's keyboard at the machine, 1 s, 0.2 s and no time after the serial "
+        "caller's carrier dropped, and with it up: seconds to the door's end", carrier,
+        lambda e: ends(e, f2s), "at once (< 1 s), exit 0, nothing saved",
+        lambda e: all((e[f]["seconds"] or 1e9) < 1 and e[f].get("exit") == 0 and not e[f]["saved"]
+                      for f in f2s))
 
     league_sync = load(folder, "league_sync.json")
     league_hub = load(folder, "league_hub.json")
