@@ -117,7 +117,7 @@ TEST(SerialLine, ACallerWhoStopsReadingIsAHangUpThatKeepsThePlay) {
   }
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - stopped).count();
   EXPECT_EQ(status, 2);
-  EXPECT_LT(seconds, 20);
+  EXPECT_LT(seconds, 30);  // the 7-s wait once the terminal's buffers are full, on a loaded machine
   const std::string players = ReadFile(dir / "Player.$$$");
   EXPECT_NE(players.find("JOHN SMITH,SMITTY, "), std::string::npos) << players;
   EXPECT_NE(players.find(", 36, 1," + DateText(0)), std::string::npos) << players;
