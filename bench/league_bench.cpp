@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "fsync_count.h"
 #include "league/inbound.h"
 #include "league/league_config.h"
 #include "league/league_run.h"
@@ -37,16 +38,6 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/file_ops.h"
 #include "platform/linux/linux_processes.h"
-
-// Every fsync of the program, counted (the bench is linked with --wrap=fsync).
-namespace {
-long flushes = 0;
-}
-extern "C" int __real_fsync(int fd);
-extern "C" int __wrap_fsync(int fd) {
-  ++flushes;
-  return __real_fsync(fd);
-}
 
 namespace corvreel {
 namespace {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fsync_count.h"
 #include "league/league_config.h"
 #include "league/league_run.h"
 #include "league/packet.h"
@@ -31,15 +32,6 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/file_ops.h"
 #include "platform/linux/linux_processes.h"
-
-namespace {
-long flushes = 0;
-}
-extern "C" int __real_fsync(int fd);
-extern "C" int __wrap_fsync(int fd) {
-  ++flushes;
-  return __real_fsync(fd);
-}
 
 namespace corvreel {
 namespace {
