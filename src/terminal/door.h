@@ -56,6 +56,7 @@ class Door {
   // Output.
   void SendText(std::string_view text) { screens_.SendText(text); }  // the caller and the console
   void GotoXY(float column, float row) { screens_.GotoXY(column, row); }
+  // The sysop's status row, and a run of the watchdog (CheckTimeouts), which may end the visit.
   void StatusLine();
   void PlaySound(std::string_view mode, std::string_view tune);
   void ToCaller(std::string_view bytes) { screens_.ToCaller(bytes); }    // none in local mode

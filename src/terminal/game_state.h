@@ -61,8 +61,10 @@ struct SessionState {
   float FirstDraw = 0;           // first symbol number drawn in a spin
   float EventRoll = 0;           // latest roll for events and idle reels, 1..10
   float PreviousRoll = 0;        // EventRoll before the latest roll
-  std::string ExitReason;        // last key from GetKey, or "K"/"Q" from the watchdog
-  std::string MenuEcho;          // echo flag of the menu and the events: "N"
+  // The last key GetKey took, upper case; also why the visit ends ("K" idle, "Q" quit or out
+  // of time, set by the watchdog too) and, at the machine, a slow pull (the blank).
+  std::string ExitReason;
+  std::string MenuEcho;  // echo flag of the menu and the events: "N"
 
   // Further fields of the start-up, the player file, the events and the error trap.
   float NameColumn = 0;          // column of the caller's name on the first screen
