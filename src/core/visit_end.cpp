@@ -97,12 +97,11 @@ int EndFailed(Visit& visit, const Failure& failure) {
   return EndOnFailure(door, failure, &lost);
 }
 
-// The one place the program lets go of the caller's line, however it ended: nothing is written
-// again from here on, the last words of an end at once are given the line only as long as it
-// takes them without waiting, and the line is closed with the caller still connected.
+// The one place the program lets go of the caller's line, however it ended: the last words of an
+// end at once are given the line only as long as it takes them without waiting, and the line is
+// closed with the caller still connected.
 void LetGoOfLine(Visit& visit, Ending ending) {
   Door& door = visit.door;
-  if (visit.lines != nullptr) visit.lines->StopRetrying();
   if (ending == Ending::kAtOnce) {
     try {
       door.FlushWithin(kAtOnceSeconds);
@@ -118,11 +117,9 @@ void LetGoOfLine(Visit& visit, Ending ending) {
 int RunVisit(Visit& visit, const std::function<void()>& steps) {
   Trapped run = RunTrapped(steps);
   if (run.way == Trapped::Way::kTimedOut) run = RunTrapped([&visit] { EndSession(visit); });
-  int status = run.status;
-  if (run.way == Trapped::Way::kFailed) {
-    if (visit.lines != nullptr) visit.lines->StopRetrying();
-    status = EndFailed(visit, *run.failure);
-  }
+  // However it ended, the visit's own steps are over: nothing is written again from here on.
+  if (visit.lines != nullptr) visit.lines->StopRetrying();
+  const int status = run.way == Trapped::Way::kFailed ? EndFailed(visit, *run.failure) : run.status;
   LetGoOfLine(visit, run.way == Trapped::Way::kEnded ? run.ending : Ending::kInOrder);
   return status;
 }

@@ -39,22 +39,22 @@ void TrappedLink::Write(std::string_view bytes) {
   }
 }
 
-std::size_t TrappedLink::Waiting() {
+template <typename Step>
+auto TrappedLink::Judged(const Step& step) {
   try {
-    return line_.Waiting();
+    return step();
   } catch (Failure& failure) {
     JudgeLineFailure(failure, line_);
     throw;
   }
 }
 
+std::size_t TrappedLink::Waiting() {
+  return Judged([this] { return line_.Waiting(); });
+}
+
 std::string TrappedLink::Read(std::size_t n) {
-  try {
-    return line_.Read(n);
-  } catch (Failure& failure) {
-    JudgeLineFailure(failure, line_);
-    throw;
-  }
+  return Judged([this, n] { return line_.Read(n); });
 }
 
 Link& TrappedLinks::Open(const LinkRequest& request, std::vector<std::string>& notes) {

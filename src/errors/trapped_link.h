@@ -41,6 +41,9 @@ class TrappedLink : public Link {
  private:
   // True when the failed write is to be made again; beeps, counts and reports as the trap does.
   bool Retry(const Failure& failure);
+  // Runs a read of the line, its failure judged on the way out.
+  template <typename Step>
+  auto Judged(const Step& step);
 
   Door& door_;
   Link& line_;

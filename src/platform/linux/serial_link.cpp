@@ -161,13 +161,15 @@ void SerialLink::WaitForRoom(double last_moment) {
   int queued = OutputQueued();
   for (;;) {
     ThrowIfGone();
-    ThrowIfCarrierLost();
+    // One look at the modem lines: a carrier down is the caller gone, one up his side there.
+    const std::optional<int> lines = ModemLines();
+    if (lines && (*lines & kCarrierDetect) == 0) Gone(GoneCause::kCarrierLost);
+    const bool side_there = lines.has_value();
     const double now = MonotonicNow();
     const int queued_now = OutputQueued();
     if (queued_now >= 0 && queued >= 0 && queued_now < queued) progress_at = now;
     queued = queued_now;
     if (last_moment > 0 && now >= last_moment) Gone(GoneCause::kStoppedReading);
-    const bool side_there = ModemLines().has_value();
     const double stalled_at = progress_at + kModemWaitSeconds;
     if (!side_there && now >= stalled_at) Gone(GoneCause::kStoppedReading);
     double wake = now + kCarrierLookSeconds;
